@@ -1,0 +1,86 @@
+// CDownloader: the firmware image (raw and Intel HEX files, checksum) and the download of that
+// image to the first supported device, with a progress value on a 0-10,000 scale.
+//
+// Threads: file operations run on the user-interface thread while no download runs;
+// FindDevice, Download and CloseDevice run on one worker thread at a time. GetProgress,
+// GetReportsSent and RequestStop may be called from any thread at any time.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DeviceKinds.h"
+#include "FileReport.h"
+#include "FirmwareImage.h"
+#include "HidDevice.h"
+
+namespace fwu {
+
+class CDownloader {
+public:
+    // The transport must outlive the downloader.
+    explicit CDownloader(HidTransport& transport);
+    virtual ~CDownloader();
+    CDownloader(const CDownloader&) = delete;
+    CDownloader& operator=(const CDownloader&) = delete;
+
+    // --- Image side --------------------------------------------------------------------
+    // A failed load never changes the image or the loaded flag; GetFileReport() says why.
+    bool LoadBinFile(const std::filesystem::path& path);
+    bool LoadHexFile(const std::filesystem::path& path);
+    bool SaveBinFile(const std::filesystem::path& path);
+    int GetChecksum() const;
+    bool IsFileLoaded() const { return loaded != 0; }
+    const Image& GetImage() const { return *image; }
+    // The report of the last load or save.
+    const FileReport& GetFileReport() const { return fileReport; }
+
+    // --- Device side -------------------------------------------------------------------
+    // Closes any open device and opens the first supported one in device kind table order.
+    // Always true; IsDeviceOpen() tells whether a device was found.
+    bool FindDevice();
+    bool IsDeviceOpen() const;
+    // Sends the image to the open device in its kind's framing. True only when every report
+    // was written. The device stays open whatever the result.
+    bool Download();
+    void CloseDevice();
+    int GetProgress() const { return progress.load(std::memory_order_relaxed); }
+
+    // Why the last Download failed ("report 17 of 257: ...", "report length 33 is too small
+    // for Addressed32 reports (35 bytes)", "stopped by user"). Empty after a success.
+    const std::string& GetDownloadError() const { return downloadError; }
+    // Makes a running Download stop before its next report (it then fails). Cleared by
+    // the next Download.
+    void RequestStop() { stopRequested.store(true); }
+    int GetReportsSent() const { return reportsSent.load(std::memory_order_relaxed); }
+    // Reports of a whole download to the open device's kind; 0 when no device is open.
+    int GetReportCount() const;
+    std::optional<DeviceKind> GetDeviceKind() const;
+    const CHidDevice& GetDevice() const { return device; }
+    void SetWriteTimeout(std::chrono::milliseconds timeout) { device.SetWriteTimeout(timeout); }
+
+private:
+    bool SendReports(DeviceKind kind);
+    void ReplaceImage(const Image& fresh);
+
+    std::uint8_t isChunk8 = 0;
+    std::uint8_t isAddressed32 = 0;
+    std::uint8_t isAddressed32B = 0;
+    std::uint8_t isBlock64 = 0;
+    CHidDevice device;
+    std::unique_ptr<Image> image;
+    std::atomic<int> progress{0};
+    int loaded = 0;
+
+    FileReport fileReport;
+    std::string downloadError;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<int> reportsSent{0};
+};
+
+}  // namespace fwu

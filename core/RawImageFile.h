@@ -1,0 +1,21 @@
+// Raw (.bin) image files: the image byte for byte.
+#pragma once
+
+#include <filesystem>
+
+#include "FileReport.h"
+#include "FirmwareImage.h"
+
+namespace fwu {
+
+// Reads up to 16,384 bytes from the start of the file into `out`, which is first filled with
+// 0x00. `out` is only meaningful when the report is ok.
+FileReport ReadRawFile(const std::filesystem::path& path, Image& out);
+
+// Creates (or truncates) the file and writes the whole image.
+FileReport WriteRawFile(const std::filesystem::path& path, const Image& image);
+
+// A file name as messages show it: the path in UTF-8.
+std::string DisplayName(const std::filesystem::path& path);
+
+}  // namespace fwu

@@ -1,0 +1,9 @@
+#include "SystemTransport.h"
+
+namespace fwu {
+
+std::unique_ptr<HidTransport> MakeSystemTransport(TraceSink) { return nullptr; }
+
+std::string SystemTransportName() { return "none"; }
+
+}  // namespace fwu
