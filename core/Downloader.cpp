@@ -1,1 +1,46 @@
-// placeholder
+// CDownloader's image side: construction, raw and HEX loads, raw save, checksum.
+#include "Downloader.h"
+
+#include "HexReader.h"
+#include "RawImageFile.h"
+
+namespace fwu {
+
+CDownloader::CDownloader(HidTransport& transport)
+    : device(transport), image(std::make_unique<Image>()) {
+    image->fill(kHexFill);
+}
+
+CDownloader::~CDownloader() { CloseDevice(); }
+
+// Both loads read into a fresh buffer: a file that fails half-way must not leave a mixture
+// behind that the next download would flash.
+bool CDownloader::LoadBinFile(const std::filesystem::path& path) {
+    auto fresh = std::make_unique<Image>();
+    fileReport = ReadRawFile(path, *fresh);
+    if (!fileReport.ok()) return false;
+    ReplaceImage(*fresh);
+    return true;
+}
+
+bool CDownloader::LoadHexFile(const std::filesystem::path& path) {
+    auto fresh = std::make_unique<Image>();
+    fileReport = ReadHexFile(path, *fresh);
+    if (!fileReport.ok()) return false;
+    ReplaceImage(*fresh);
+    return true;
+}
+
+bool CDownloader::SaveBinFile(const std::filesystem::path& path) {
+    fileReport = WriteRawFile(path, *image);
+    return fileReport.ok();
+}
+
+int CDownloader::GetChecksum() const { return ImageChecksum(*image); }
+
+void CDownloader::ReplaceImage(const Image& fresh) {
+    *image = fresh;
+    loaded = 1;
+}
+
+}  // namespace fwu

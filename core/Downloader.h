@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DeviceKinds.h"
 #include "FileReport.h"
@@ -51,8 +52,9 @@ public:
     void CloseDevice();
     int GetProgress() const { return progress.load(std::memory_order_relaxed); }
 
-    // Why the last Download failed ("report 17 of 257: ...", "report length 33 is too small
-    // for Addressed32 reports (35 bytes)", "stopped by user"). Empty after a success.
+    // Why the last Download failed ("report 18 of 257 (data report 17): <write error>",
+    // "report length 33 is too small for Addressed32 reports (35 bytes needed)", "stopped by
+    // user: the device holds a partial image"). Empty after a success.
     const std::string& GetDownloadError() const { return downloadError; }
     // Makes a running Download stop before its next report (it then fails). Cleared by
     // the next Download.
@@ -66,6 +68,9 @@ public:
 
 private:
     bool SendReports(DeviceKind kind);
+    // Report `index` of the whole sequence into `report`, then one write; false (and
+    // downloadError set) on a stop request or a failed write.
+    bool SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report);
     void ReplaceImage(const Image& fresh);
 
     std::uint8_t isChunk8 = 0;

@@ -14,6 +14,7 @@ enum class FileResult {
     kWriteError,      // created, but writing failed
     kNotHex,          // no line that could be a record at all
     kRecordTooShort,  // a data record line ends before its byte count says
+    kBadRecord,       // an extended address record whose byte count is not 2
 };
 
 struct FileReport {

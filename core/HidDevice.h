@@ -35,7 +35,8 @@ public:
     // Opens the `index`-th (0 = first) present interface with these IDs, in enumeration order.
     // Interfaces that cannot be opened are skipped and not counted; every other interface
     // opened on the way is closed again. An interface whose attributes or capabilities cannot
-    // be read never matches. Forgets (does not close) any handle held before: close first.
+    // be read never matches. A connection still held from before is dropped (and so closed);
+    // callers close first.
     bool Open(std::uint16_t vendorId, std::uint16_t productId, int index);
     void Close();
     bool IsOpen() const;
@@ -51,6 +52,10 @@ public:
     void SetWriteTimeout(std::chrono::milliseconds timeout) { writeTimeout = timeout; }
 
 private:
+    // Reads the attributes and capabilities of `connection` into the object; on failure both
+    // are cleared so that they cannot match.
+    bool ReadDescription(HidConnection& connection);
+
     HidTransport& transport;
     std::unique_ptr<HidConnection> handle;  // empty = no device open
     HidAttributes attributes;               // of the interface examined last

@@ -38,6 +38,10 @@ public:
 
 private:
     bool Fail(std::string why);
+    bool TakeStart(std::span<const std::uint8_t> report);
+    bool TakeData(std::span<const std::uint8_t> report);
+    // Bytes from `layoutEnd` to the end of the report must be 0.
+    bool CheckPadding(std::span<const std::uint8_t> report, std::size_t layoutEnd);
 
     DeviceKind kind;
     std::size_t reportLength;

@@ -1,1 +1,245 @@
-// placeholder
+#include "SimulatedTransport.h"
+
+#include <condition_variable>
+#include <thread>
+#include <utility>
+
+namespace fwu {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sleeping alone wakes a few hundred microseconds late on a loaded host, which would make a
+// paced device look slower than its frame rate. Sleep to shortly before the deadline, then
+// yield until it has passed.
+void WaitUntil(Clock::time_point deadline) {
+    constexpr std::chrono::microseconds kSpinMargin{500};
+    if (deadline - Clock::now() > kSpinMargin) std::this_thread::sleep_until(deadline - kSpinMargin);
+    while (Clock::now() < deadline) std::this_thread::yield();
+}
+
+// Bytes a short write claims to have written: clearly fewer than asked.
+std::size_t ShortCount(std::size_t length) { return length * 5 / 8; }
+
+}  // namespace
+
+struct SimulatedTransport::Entry {
+    SimulatedInterface spec;
+    SimulatedDeviceState state;
+    int openConnections = 0;
+    int goodWrites = 0;
+    std::condition_variable stallWake;  // a stalled write waits on it for its timeout
+};
+
+class SimulatedTransport::Connection : public HidConnection {
+public:
+    Connection(SimulatedTransport& transport_, Entry& entry_)
+        : transport(transport_), entry(entry_) {}
+
+    ~Connection() override {
+        std::lock_guard lock(transport.mutex);
+        entry.state.open = --entry.openConnections > 0;
+    }
+
+    bool GetAttributes(HidAttributes& out) override {
+        std::lock_guard lock(transport.mutex);
+        if (!entry.spec.attributesReadable || entry.state.vanished) return false;
+        out = {entry.spec.vendorId, entry.spec.productId, 0x0100};
+        return true;
+    }
+
+    bool GetCaps(HidCaps& out) override {
+        std::lock_guard lock(transport.mutex);
+        if (!entry.spec.capsReadable || entry.state.vanished) return false;
+        out.outputReportByteLength = entry.spec.outputReportByteLength;
+        return true;
+    }
+
+    WriteResult Write(std::span<const std::uint8_t> report,
+                      std::chrono::milliseconds timeout) override {
+        const Clock::time_point start = Clock::now();
+        WriteResult result = WriteLocked(report, timeout);
+        if (result.ok && entry.spec.pacing.count() > 0) WaitUntil(start + entry.spec.pacing);
+        return result;
+    }
+
+private:
+    WriteResult WriteLocked(std::span<const std::uint8_t> report,
+                            std::chrono::milliseconds timeout) {
+        std::unique_lock lock(transport.mutex);
+        const SimulatedInterface& spec = entry.spec;
+        SimulatedDeviceState& state = entry.state;
+        const int number = ++state.writes;
+        if (state.vanished) return WriteResult::Failed("device disconnected");
+        if (number == spec.stallWrite) {
+            entry.stallWake.wait_for(lock, timeout, [] { return false; });
+            return WriteResult::Failed("write timed out after " +
+                                       std::to_string(timeout.count()) + " ms");
+        }
+        if (number == spec.failWrite) return WriteResult::Failed("I/O error (simulated)");
+        if (number == spec.shortWrite) {
+            return WriteResult::Failed("wrote " + std::to_string(ShortCount(report.size())) +
+                                       " of " + std::to_string(report.size()) + " bytes");
+        }
+        Deliver(report, state);
+        return WriteResult::Ok();
+    }
+
+    // The device takes the report; a report it does not expect is its protocol error, which
+    // the host cannot see: the write still succeeds.
+    void Deliver(std::span<const std::uint8_t> report, SimulatedDeviceState& state) {
+        if (state.model) state.model->Receive(report);
+        if (transport.recordReports) state.reports.emplace_back(report.begin(), report.end());
+        if (++entry.goodWrites == entry.spec.vanishAfter) state.vanished = true;
+    }
+
+    SimulatedTransport& transport;
+    Entry& entry;
+};
+
+SimulatedTransport::SimulatedTransport() = default;
+SimulatedTransport::~SimulatedTransport() = default;
+
+int SimulatedTransport::Add(SimulatedInterface spec) {
+    std::lock_guard lock(mutex);
+    const int index = static_cast<int>(entries.size());
+    if (spec.path.empty()) spec.path = "sim:" + std::to_string(index);
+    auto entry = std::make_unique<Entry>();
+    if (spec.model) entry->state.model.emplace(*spec.model, spec.outputReportByteLength);
+    entry->spec = std::move(spec);
+    entries.push_back(std::move(entry));
+    return index;
+}
+
+int SimulatedTransport::AddDevice(DeviceKind kind, std::uint16_t reportLength) {
+    SimulatedInterface spec;
+    for (const DeviceKindRow& row : kDeviceKindTable) {
+        if (row.kind != kind) continue;
+        spec.vendorId = row.vendorId;
+        spec.productId = row.productId;
+        break;
+    }
+    spec.outputReportByteLength = reportLength;
+    spec.model = kind;
+    return Add(std::move(spec));
+}
+
+// Made-up IDs of devices that are not ours; they only have to miss the device kind table.
+int SimulatedTransport::AddKeyboard() {
+    SimulatedInterface spec;
+    spec.vendorId = 0xFEED;
+    spec.productId = 0x0001;
+    spec.outputReportByteLength = 2;  // the LED report
+    return Add(std::move(spec));
+}
+
+int SimulatedTransport::AddMouse() {
+    SimulatedInterface spec;
+    spec.vendorId = 0xFEED;
+    spec.productId = 0x0002;
+    spec.outputReportByteLength = 0;  // no output reports at all
+    return Add(std::move(spec));
+}
+
+void SimulatedTransport::SetListFails(bool fails) {
+    std::lock_guard lock(mutex);
+    listFails = fails;
+}
+
+void SimulatedTransport::SetRecordReports(bool record) {
+    std::lock_guard lock(mutex);
+    recordReports = record;
+}
+
+SimulatedDeviceState SimulatedTransport::State(int index) const {
+    std::lock_guard lock(mutex);
+    return entries.at(static_cast<std::size_t>(index))->state;
+}
+
+std::vector<std::string> SimulatedTransport::Traces() const {
+    std::lock_guard lock(mutex);
+    return traces;
+}
+
+void SimulatedTransport::ClearTraces() {
+    std::lock_guard lock(mutex);
+    traces.clear();
+}
+
+void SimulatedTransport::Trace(std::string_view text) {
+    std::lock_guard lock(mutex);
+    traces.emplace_back(text);
+}
+
+InterfaceLookup SimulatedTransport::OpenInterface(int memberIndex) {
+    std::lock_guard lock(mutex);
+    InterfaceLookup lookup;
+    if (listFails) {
+        lookup.status = InterfaceStatus::kNoList;
+        return lookup;
+    }
+    Entry* entry = PresentAt(memberIndex);
+    if (entry == nullptr) {
+        lookup.status = InterfaceStatus::kEndOfList;
+        return lookup;
+    }
+    return Open(*entry);
+}
+
+// Called with the mutex held.
+SimulatedTransport::Entry* SimulatedTransport::PresentAt(int memberIndex) {
+    int present = 0;
+    for (const std::unique_ptr<Entry>& entry : entries) {
+        if (entry->state.vanished) continue;
+        if (present++ == memberIndex) return entry.get();
+    }
+    return nullptr;
+}
+
+// Called with the mutex held. A fresh opening starts the device model over: the device
+// expects one whole download per opening.
+InterfaceLookup SimulatedTransport::Open(Entry& entry) {
+    InterfaceLookup lookup;
+    const SimulatedInterface& spec = entry.spec;
+    lookup.path = spec.path;
+    if (spec.detailSizeFails || spec.detailFails) {
+        lookup.status = spec.detailSizeFails ? InterfaceStatus::kDetailSizeFailed
+                                             : InterfaceStatus::kDetailFailed;
+        lookup.path.clear();
+        return lookup;
+    }
+    if (!spec.canOpen) {
+        lookup.status = InterfaceStatus::kCannotOpen;
+        lookup.error = spec.openError;
+        return lookup;
+    }
+    ++entry.state.opens;
+    ++entry.openConnections;
+    entry.state.open = true;
+    if (entry.state.model) entry.state.model->Reset();
+    lookup.status = InterfaceStatus::kOpened;
+    lookup.connection = std::make_unique<Connection>(*this, entry);
+    return lookup;
+}
+
+std::vector<InterfaceInfo> SimulatedTransport::ListInterfaces() {
+    std::lock_guard lock(mutex);
+    std::vector<InterfaceInfo> list;
+    if (listFails) return list;
+    for (const std::unique_ptr<Entry>& entry : entries) {
+        if (entry->state.vanished) continue;
+        const SimulatedInterface& spec = entry->spec;
+        InterfaceInfo info;
+        info.path = spec.path;
+        info.attributesKnown = spec.attributesReadable;
+        if (spec.attributesReadable) info.attributes = {spec.vendorId, spec.productId, 0x0100};
+        if (spec.capsReadable) info.outputReportByteLength = spec.outputReportByteLength;
+        info.canOpen = spec.canOpen;
+        if (!spec.canOpen) info.openError = spec.openError;
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+}  // namespace fwu

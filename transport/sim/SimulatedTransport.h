@@ -32,10 +32,18 @@ struct SimulatedInterface {
     bool attributesReadable = true;
     bool capsReadable = true;
     int failWrite = 0;      // this write fails (0 = none)
-    int vanishAfter = 0;    // after this many successful writes every write fails (0 = never)
+    int vanishAfter = 0;    // after this many successful writes the device is gone: every
+                            // later write fails ("device disconnected") and it is no longer
+                            // enumerated (0 = never)
     int stallWrite = 0;     // this write never completes: it fails when its timeout ends
+                            // ("write timed out after N ms")
     int shortWrite = 0;     // this write reports fewer bytes written than asked
-    std::chrono::microseconds pacing{0};  // time each write takes (1 ms = one USB frame)
+                            // ("wrote 40 of 65 bytes")
+    // Time each successful write takes, counted from the call (1 ms = one USB frame).
+    std::chrono::microseconds pacing{0};
+    // The interface's path cannot be sized / read; the enumeration ends at this interface.
+    bool detailSizeFails = false;
+    bool detailFails = false;
 };
 
 // What one simulated interface has seen.
@@ -76,6 +84,9 @@ public:
 private:
     class Connection;
     struct Entry;
+
+    Entry* PresentAt(int memberIndex);
+    InterfaceLookup Open(Entry& entry);
 
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<Entry>> entries;
