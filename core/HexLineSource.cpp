@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace fwu {
@@ -31,14 +30,24 @@ bool HexLineSource::Refill() {
 
 bool HexLineSource::Next() {
     if (pos == end && !Refill()) return false;
+    char* start = chunk.get() + pos;
+    auto* lineEnd = static_cast<char*>(std::memchr(start, '\n', end - pos));
+    if (!lineEnd) return LineAcrossChunks();
+    const auto piece = static_cast<std::size_t>(lineEnd - start);
+    pos += piece + 1;
+    SetLine(start, piece, piece > 0 ? start[piece - 1] : '\0');
+    return true;
+}
+
+// The slow way for a line that the current chunk does not end: keep its start, skip the rest.
+bool HexLineSource::LineAcrossChunks() {
     std::uint64_t total = 0;  // characters of the line, kept or not
     std::size_t kept = 0;
     char last = '\0';
     for (;;) {
         const char* start = chunk.get() + pos;
-        const std::size_t available = end - pos;
-        const auto* lineEnd = static_cast<const char*>(std::memchr(start, '\n', available));
-        const std::size_t piece = lineEnd ? static_cast<std::size_t>(lineEnd - start) : available;
+        const auto* lineEnd = static_cast<const char*>(std::memchr(start, '\n', end - pos));
+        const std::size_t piece = lineEnd ? static_cast<std::size_t>(lineEnd - start) : end - pos;
         const std::size_t take = std::min(piece, line.size() - 1 - kept);
         std::memcpy(line.data() + kept, start, take);
         kept += take;
@@ -54,11 +63,18 @@ bool HexLineSource::Next() {
             break;  // the input's last line has no line end
         }
     }
+    SetLine(line.data(), total, last);
+    return true;
+}
+
+// `start` holds at least min(total, kKeep + 1) characters of the line and one more that may
+// be overwritten.
+void HexLineSource::SetLine(char* start, std::uint64_t total, char last) {
     ++number;
     const std::uint64_t withoutCr = total - (last == '\r' ? 1 : 0);
     length = static_cast<std::size_t>(std::min<std::uint64_t>(withoutCr, kKeep));
-    line[length] = '\0';
-    return true;
+    text = start;
+    text[length] = '\0';
 }
 
 }  // namespace fwu

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 
@@ -26,8 +27,9 @@ public:
     // Moves to the next line. False at the end of the input or when a read fails.
     bool Next();
 
-    // The current line's kept characters, followed by a NUL at Length().
-    const char* Text() const { return line.data(); }
+    // The current line's kept characters, followed by a NUL at Length(). Valid until the
+    // next call of Next().
+    const char* Text() const { return text; }
     // The current line's length without its line end, at most kKeep.
     std::size_t Length() const { return length; }
     // 1-based number of the current line.
@@ -42,6 +44,8 @@ private:
     static constexpr std::size_t kChunk = 64 * 1024;
 
     bool Refill();
+    bool LineAcrossChunks();
+    void SetLine(char* start, std::uint64_t total, char last);
 
     std::istream& in;
     std::unique_ptr<char[]> chunk;
@@ -51,8 +55,11 @@ private:
     bool failed = false;
     int failureErrno = 0;
 
-    // One spare character so a CR right after kKeep others is still seen, one for the NUL.
+    // A line that lies wholly in the chunk is used in place (its line end becomes the NUL);
+    // one that spans chunks is gathered here. One spare character so that a CR right after
+    // kKeep others is still seen, one for the NUL.
     std::array<char, kKeep + 2> line{};
+    char* text = line.data();
     std::size_t length = 0;
     long number = 0;
 };

@@ -62,7 +62,8 @@ public:
 private:
     Step Data(const RecordLine& line, std::size_t count, std::uint32_t address);
     Step ExtendedAddress(const RecordLine& line, std::size_t count, int type);
-    void CheckChecksum(const RecordLine& line, std::size_t count);
+    static unsigned RecordSum(const RecordLine& line, std::size_t count);
+    void CheckChecksum(const RecordLine& line, std::size_t count, unsigned sum);
     void NoteStored(std::uint64_t first, std::uint64_t last);
     Step Fail(FileResult result, const RecordLine& line, const char* what);
 
@@ -79,9 +80,9 @@ Step HexRecords::Take(const RecordLine& line) {
     const std::size_t count = line.Byte(1);
     const auto address = static_cast<std::uint32_t>(line.Byte(3) << 8 | line.Byte(5));
     const int type = line.Byte(7);
-    CheckChecksum(line, count);
+    if (type == kData) return Data(line, count, address);
+    CheckChecksum(line, count, RecordSum(line, count));
     switch (type) {
-        case kData: return Data(line, count, address);
         case kSegmentAddress:
         case kLinearAddress: return ExtendedAddress(line, count, type);
         case kStartSegment:
@@ -93,19 +94,28 @@ Step HexRecords::Take(const RecordLine& line) {
     }
 }
 
+// Data records are most of every file: their bytes are decoded once, for the image and for
+// the checksum alike.
 Step HexRecords::Data(const RecordLine& line, std::size_t count, std::uint32_t address) {
     if (count > 0 && !line.CanRead(RecordLine::DataPos(count - 1))) {
         return Fail(FileResult::kRecordTooShort, line, "record too short for its byte count");
     }
+    std::array<std::uint8_t, 255> bytes;
+    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFFu);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = line.Byte(RecordLine::DataPos(i));
+        sum += bytes[i];
+    }
+    CheckChecksum(line, count, sum);
     ++report.dataRecords;
     // 64-bit so that a base near 4 GiB cannot wrap round into the image.
     const std::uint64_t first = base + address;
-    const std::uint64_t storedEnd = std::clamp<std::uint64_t>(first + count, first, kImageSize);
+    const std::uint64_t storedEnd = std::min<std::uint64_t>(first + count, kImageSize);
     const std::size_t stored = first < storedEnd ? static_cast<std::size_t>(storedEnd - first) : 0;
-    for (std::size_t i = 0; i < stored; ++i) {
-        out[static_cast<std::size_t>(first) + i] = line.Byte(RecordLine::DataPos(i));
+    if (stored > 0) {
+        std::copy_n(bytes.begin(), stored, out.begin() + static_cast<std::ptrdiff_t>(first));
+        NoteStored(first, first + stored - 1);
     }
-    if (stored > 0) NoteStored(first, first + stored - 1);
     report.bytesStored += static_cast<long>(stored);
     report.bytesDropped += static_cast<long>(count - stored);
     return Step::kGoOn;
@@ -125,14 +135,21 @@ Step HexRecords::ExtendedAddress(const RecordLine& line, std::size_t count, int 
     return Step::kGoOn;
 }
 
+// Sum of the count, address, type and data bytes the record has room for.
+unsigned HexRecords::RecordSum(const RecordLine& line, std::size_t count) {
+    unsigned sum = 0;
+    for (std::size_t p = 1; p < RecordLine::DataPos(count) && line.CanRead(p); p += 2) {
+        sum += line.Byte(p);
+    }
+    return sum;
+}
+
 // Wrong checksums are counted, never enforced: the device has always been given such data.
 // A line cut short before both checksum digits has no checksum to judge.
-void HexRecords::CheckChecksum(const RecordLine& line, std::size_t count) {
+void HexRecords::CheckChecksum(const RecordLine& line, std::size_t count, unsigned sum) {
     const std::size_t checksumPos = RecordLine::DataPos(count);
     if (checksumPos + 2 > line.length) return;
-    unsigned sum = 0;
-    for (std::size_t p = 1; p <= checksumPos; p += 2) sum += line.Byte(p);
-    if ((sum & 0xFFu) == 0) return;
+    if (((sum + line.Byte(checksumPos)) & 0xFFu) == 0) return;
     ++report.badChecksumRecords;
     if (report.badChecksumLines.size() < kMaxBadChecksumLines) {
         report.badChecksumLines.push_back(line.number);

@@ -5,8 +5,10 @@
 // character reads as 0. Data records (type 00) are stored at their address, offset by the
 // last extended segment (02) or linear (04) address record; bytes outside 0x0000-0x3FFF are
 // dropped. Start address records (03, 05) are skipped. End of file (01) and any type above 05
-// end the reading. Record checksums are counted when wrong, never enforced. Only the first
-// 520 characters of a line can matter (255 data bytes), so memory stays bounded on any input.
+// end the reading. Record checksums are counted when wrong, never enforced. A record line
+// that ends before its byte count says, or an address record without exactly 2 data bytes,
+// fails the whole read; so does a text without any record line. Only the first 520
+// characters of a line can matter (255 data bytes), so memory stays bounded on any input.
 #pragma once
 
 #include <filesystem>

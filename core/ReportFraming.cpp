@@ -9,7 +9,7 @@ namespace fwu {
 namespace {
 
 // The devices recognise the start of a download by a fixed 8-byte marker: four pairs of a byte
-// and its complement, a pattern that firmware images hardly ever begin with.
+// and its complement, easy to pick out in a capture of the reports.
 constexpr std::array<std::uint8_t, 8> kStartMarker{0x5A, 0xA5, 0x3C, 0xC3, 0x69, 0x96, 0x0F, 0xF0};
 
 // Chunk8 devices tell their start marker from a Block64 start block by its eighth byte.

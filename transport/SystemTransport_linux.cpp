@@ -1,8 +1,14 @@
 #include "SystemTransport.h"
 
+#include <utility>
+
+#include "LinuxHidTransport.h"
+
 namespace fwu {
 
-std::unique_ptr<HidTransport> MakeSystemTransport(TraceSink) { return nullptr; }
+std::unique_ptr<HidTransport> MakeSystemTransport(TraceSink sink) {
+    return std::make_unique<LinuxHidTransport>("/sys", "/dev", std::move(sink));
+}
 
 std::string SystemTransportName() { return "Linux hidraw"; }
 

@@ -1,6 +1,8 @@
 #include "SimulatedTransport.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -9,15 +11,6 @@ namespace fwu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sleeping alone wakes a few hundred microseconds late on a loaded host, which would make a
-// paced device look slower than its frame rate. Sleep to shortly before the deadline, then
-// yield until it has passed.
-void WaitUntil(Clock::time_point deadline) {
-    constexpr std::chrono::microseconds kSpinMargin{500};
-    if (deadline - Clock::now() > kSpinMargin) std::this_thread::sleep_until(deadline - kSpinMargin);
-    while (Clock::now() < deadline) std::this_thread::yield();
-}
 
 // Bytes a short write claims to have written: clearly fewer than asked.
 std::size_t ShortCount(std::size_t length) { return length * 5 / 8; }
@@ -29,6 +22,10 @@ struct SimulatedTransport::Entry {
     SimulatedDeviceState state;
     int openConnections = 0;
     int goodWrites = 0;
+    // Pacing: the device's frame clock, started by its first paced write, and the frame
+    // boundary at which the last paced write completed.
+    std::optional<Clock::time_point> frameOrigin;
+    Clock::time_point lastCompletion;
     std::condition_variable stallWake;  // a stalled write waits on it for its timeout
 };
 
@@ -59,14 +56,30 @@ public:
     WriteResult Write(std::span<const std::uint8_t> report,
                       std::chrono::milliseconds timeout) override {
         const Clock::time_point start = Clock::now();
-        WriteResult result = WriteLocked(report, timeout);
-        if (result.ok && entry.spec.pacing.count() > 0) WaitUntil(start + entry.spec.pacing);
+        Clock::time_point completion;
+        WriteResult result = WriteLocked(report, timeout, start, completion);
+        if (result.ok && entry.spec.pacing.count() > 0) std::this_thread::sleep_until(completion);
         return result;
     }
 
 private:
+    // Called with the mutex held. The device takes one report per frame: a write completes at
+    // the first frame boundary after both its call and the previous write's completion. Host
+    // time spent within a frame (waking up late included) costs nothing, as on a real bus;
+    // a host that misses a frame loses it.
+    Clock::time_point FrameCompletion(Clock::time_point start) {
+        const Clock::duration frame = entry.spec.pacing;
+        if (!entry.frameOrigin) entry.frameOrigin = entry.lastCompletion = start;
+        const Clock::time_point origin = *entry.frameOrigin;
+        const Clock::time_point nextFree = entry.lastCompletion + frame;
+        const Clock::time_point nextAfterStart = origin + ((start - origin) / frame + 1) * frame;
+        entry.lastCompletion = std::max(nextFree, nextAfterStart);
+        return entry.lastCompletion;
+    }
+
     WriteResult WriteLocked(std::span<const std::uint8_t> report,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, Clock::time_point start,
+                            Clock::time_point& completion) {
         std::unique_lock lock(transport.mutex);
         const SimulatedInterface& spec = entry.spec;
         SimulatedDeviceState& state = entry.state;
@@ -83,6 +96,7 @@ private:
                                        " of " + std::to_string(report.size()) + " bytes");
         }
         Deliver(report, state);
+        if (spec.pacing.count() > 0) completion = FrameCompletion(start);
         return WriteResult::Ok();
     }
 

@@ -39,7 +39,9 @@ struct SimulatedInterface {
                             // ("write timed out after N ms")
     int shortWrite = 0;     // this write reports fewer bytes written than asked
                             // ("wrote 40 of 65 bytes")
-    // Time each successful write takes, counted from the call (1 ms = one USB frame).
+    // The device takes one report per frame of this period (1 ms = one USB full-speed frame):
+    // a successful write returns at the first frame boundary after both its call and the
+    // previous write's completion. 0 = no pacing.
     std::chrono::microseconds pacing{0};
     // The interface's path cannot be sized / read; the enumeration ends at this interface.
     bool detailSizeFails = false;

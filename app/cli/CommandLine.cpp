@@ -1,0 +1,194 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <CLI/CLI.hpp>
+
+#include "Commands.h"
+#include "ExitCode.h"
+#include "KindArgument.h"
+#include "Messages.h"
+#include "SimulatedBench.h"
+
+#ifndef FWU_VERSION
+#define FWU_VERSION "0.0.0.0"
+#endif
+
+namespace fwu::cli {
+
+namespace {
+
+constexpr const char* kFooter =
+    "Files are Intel HEX unless the name ends in .bin (any case); --format overrides.\n"
+    "Exit status: 0 success, 1 download failed, 2 usage error, 3 file error,\n"
+    "4 no device, 130 interrupted (Ctrl-C).";
+
+CLI::Validator Checked(std::string (*why)(std::string_view), const std::string& name) {
+    return CLI::Validator([why](std::string& text) { return why(text); }, name);
+}
+
+void AddFile(CLI::App& command, FileOptions& file) {
+    command.add_option("FILE", file.file, "Firmware file (.hex or .bin)")->required();
+    command.add_option("--format", file.format, "Read FILE as Intel HEX or raw binary")
+        ->transform(CLI::IsMember({"hex", "bin"}, CLI::ignore_case))
+        ->type_name("hex|bin");
+}
+
+void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
+    command.add_option("--simulate", simulation.devices,
+                       "Use a simulated device of KIND instead of the system's devices "
+                       "(repeatable; also keyboard, mouse); paths sim0, sim1, ...")
+        ->type_name("KIND")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(Checked(SimulatedDeviceError, "KIND"));
+    command.add_option("--simulate-fault", simulation.faults,
+                       "For demos and tests: a fault or property of simulated device N (0 = the "
+                       "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
+                       "length=L, pace=MS, arrive=MS (repeatable)")
+        ->type_name("[N:]FAULT")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(Checked(SimulatedFaultError, "FAULT"));
+}
+
+// --wait takes its value only as --wait=SECONDS: "true" is what the bare flag gives.
+bool ParseWait(const std::string& text, FlashOptions& flash) {
+    flash.wait = !text.empty();
+    if (text.empty() || text == "true" || text == "forever") return true;
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 0) {
+        PrintError("--wait={}: SECONDS must be a number of seconds, 0 or more", text);
+        return false;
+    }
+    flash.waitSeconds = seconds;
+    return true;
+}
+
+struct Parsed {
+    FileOptions file;
+    std::string output;
+    ReportsOptions reports;
+    FlashOptions flash;
+    std::string wait;
+    ListOptions list;
+};
+
+void AddFileCommands(CLI::App& app, Parsed& parsed) {
+    CLI::App* checksum = app.add_subcommand("checksum", "Print the image checksum (4 hex digits)");
+    AddFile(*checksum, parsed.file);
+    CLI::App* convert = app.add_subcommand("convert", "Write the 16,384-byte image to OUT.bin");
+    AddFile(*convert, parsed.file);
+    convert->add_option("OUT", parsed.output, "Raw image file to write")->required();
+    CLI::App* info = app.add_subcommand("info", "Describe what the file puts into the image");
+    AddFile(*info, parsed.file);
+}
+
+void AddReports(CLI::App& app, ReportsOptions& reports) {
+    CLI::App* command = app.add_subcommand(
+        "reports", "Dry run: print every output report a device of KIND would get, in hex");
+    AddFile(*command, reports.file);
+    command->add_option("--kind", reports.kind, KindArgumentHelp())
+        ->required()
+        ->type_name("KIND")
+        ->check(Checked(KindArgumentError, "KIND"));
+    command->add_option("--report-length", reports.reportLength,
+                        "Output report length L in bytes, report ID included (exit 2 when too "
+                        "small for KIND)")
+        ->type_name("L")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
+}
+
+void AddFlash(CLI::App& app, Parsed& parsed) {
+    FlashOptions& flash = parsed.flash;
+    CLI::App* command = app.add_subcommand("flash", "Download the file to a supported device");
+    AddFile(*command, flash.file);
+    AddSimulation(*command, flash.simulation);
+    CLI::Option* device = command->add_option("--device", flash.device,
+                                              "Flash the supported device at NODE (path or node "
+                                              "name, as `list` shows it)")
+                              ->type_name("NODE");
+    command->add_flag("--all", flash.all, "Flash every supported device attached, in turn")
+        ->excludes(device);
+    command->add_flag("--wait", parsed.wait,
+                      "Wait for a supported device to appear, at most SECONDS (default: forever)")
+        ->type_name("[=SECONDS]");
+    command->add_flag("--json", flash.json, "Print one JSON object with the results, for scripts");
+    command->add_flag("-q,--quiet", flash.quiet, "No progress, only the outcome");
+    command->add_flag("-v,--verbose", flash.verbose, "Show the device layer's traces on stderr");
+    command->add_option("--write-timeout", flash.writeTimeoutMs,
+                        "Longest time one report may take, in milliseconds")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 600000));
+}
+
+void AddList(CLI::App& app, ListOptions& list) {
+    CLI::App* command = app.add_subcommand("list", "List the supported devices attached");
+    AddSimulation(*command, list.simulation);
+    command->add_flag("--all", list.all, "Also list HID interfaces that are not supported devices");
+    command->add_flag("--json", list.json, "Print a JSON array, for scripts");
+    command->add_flag("-v,--verbose", list.verbose, "Show the device layer's traces on stderr");
+}
+
+int Dispatch(CLI::App& app, Parsed& parsed) {
+    const std::string name = app.get_subcommands().front()->get_name();
+    if (name == "checksum") return RunChecksum(parsed.file);
+    if (name == "convert") return RunConvert(parsed.file, parsed.output);
+    if (name == "info") return RunInfo(parsed.file);
+    if (name == "reports") return RunReports(parsed.reports);
+    if (name == "list") return RunList(parsed.list);
+    if (!ParseWait(parsed.wait, parsed.flash)) return kExitUsage;
+    return RunFlash(parsed.flash);
+}
+
+// CLI11 would only say that a subcommand is required; name the word it did not know.
+std::string CommandError(const CLI::App& app, const std::vector<std::string>& arguments) {
+    std::string commands;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    if (arguments.empty()) return "missing command; use one of " + commands;
+    const std::string& first = arguments.front();
+    if (first == "-h" || first == "--help" || first == "--version") return {};
+    if (first.starts_with("-")) return "unknown option " + first + " before the command";
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == first) return {};
+    }
+    return "unknown command '" + first + "'; use one of " + commands;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+    CLI::App app("Firmware Update: writes a 16 KB firmware image into a supported USB HID device.",
+                 std::string(kProgramName));
+    app.set_version_flag("--version", std::string(kProgramName) + " " FWU_VERSION);
+    app.require_subcommand(1);
+    app.footer(kFooter);
+    Parsed parsed;
+    AddFileCommands(app, parsed);
+    AddReports(app, parsed.reports);
+    AddFlash(app, parsed);
+    AddList(app, parsed.list);
+    if (const std::string why = CommandError(app, arguments); !why.empty()) {
+        PrintError(why);
+        PrintAdvice("Try 'firmware-update --help' for more information.\n");
+        return kExitUsage;
+    }
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
+        PrintError(error.what());
+        PrintAdvice("Try 'firmware-update --help' for more information.\n");
+        return kExitUsage;
+    }
+    return Dispatch(app, parsed);
+}
+
+}  // namespace fwu::cli

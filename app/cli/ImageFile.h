@@ -1,0 +1,39 @@
+// Firmware files as the command line names them: Intel HEX unless the name ends in ".bin"
+// (any case), or as --format says.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Downloader.h"
+#include "FileReport.h"
+#include "FirmwareImage.h"
+
+namespace fwu::cli {
+
+enum class FileFormat { kHex, kBin };
+
+struct FileOptions {
+    std::string file;    // UTF-8, as given
+    std::string format;  // "hex", "bin" or empty (decided by the name)
+};
+
+// A UTF-8 argument as a path; the narrow std::filesystem::path constructor would read it in
+// the ANSI code page on Windows.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
+FileFormat FormatOf(const FileOptions& options);
+std::string_view FormatName(FileFormat format);  // "Intel HEX" or "raw binary"
+
+// Reads the file into `image`; on failure prints the report's message and returns false.
+bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report);
+
+// Loads the file into the downloader as the dialog's open commands do; on failure prints
+// the report's message and returns false.
+bool LoadIntoDownloader(const FileOptions& options, CDownloader& downloader);
+
+// True when the loaded file put nothing into the image, which would then flash blank.
+bool HoldsNoData(const FileReport& report, FileFormat format);
+void WarnIfNoData(const FileOptions& options, const FileReport& report);
+
+}  // namespace fwu::cli

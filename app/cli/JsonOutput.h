@@ -1,0 +1,27 @@
+// --json output of list and flash: one JSON document on stdout, for scripts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FlashResult.h"
+#include "HidTransport.h"
+
+namespace fwu::cli {
+
+// [ {path, kind, vid_pid, report_length, supported, can_open, open_error}, ... ]
+void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
+
+struct FlashSummary {
+    std::string file;
+    std::string checksum;
+    std::string result;  // "ok", "error", "no_device", "interrupted"
+    std::string reason;  // why, when the result is not "ok"
+    std::vector<DeviceResult> devices;
+};
+
+// {file, checksum, result, reason, devices: [ {path, kind, vid_pid, report_length, result,
+//  reason, reports_sent, report_count, duration_ms}, ... ]}
+void PrintFlashJson(const FlashSummary& summary);
+
+}  // namespace fwu::cli

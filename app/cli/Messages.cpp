@@ -1,0 +1,37 @@
+#include "Messages.h"
+
+namespace fwu::cli {
+
+void PrintError(std::string_view text) {
+    std::fflush(stdout);  // keeps the order of lines when both streams go to one terminal
+    fmt::print(stderr, "{}: {}\n", kProgramName, text);
+}
+
+void PrintAdvice(std::string_view text) {
+    std::fflush(stdout);
+    fmt::print(stderr, "{}", text);
+}
+
+std::string VidPid(std::uint16_t vendorId, std::uint16_t productId) {
+    return fmt::format("{:04x}:{:04x}", vendorId, productId);
+}
+
+std::string VidPid(const InterfaceInfo& info) {
+    if (!info.attributesKnown) return "????:????";
+    return VidPid(info.attributes.vendorId, info.attributes.productId);
+}
+
+std::string ChecksumText(int checksum) { return fmt::format("{:04X}", checksum & 0xFFFF); }
+
+std::optional<DeviceKind> KindOfInterface(const InterfaceInfo& info) {
+    if (!info.attributesKnown) return std::nullopt;
+    return KindOf(info.attributes.vendorId, info.attributes.productId);
+}
+
+std::string DeviceDescription(const InterfaceInfo& info) {
+    const std::optional<DeviceKind> kind = KindOfInterface(info);
+    const std::string_view name = kind ? KindName(*kind) : std::string_view("HID");
+    return fmt::format("{} device {} at {}", name, VidPid(info), info.path);
+}
+
+}  // namespace fwu::cli

@@ -1,0 +1,44 @@
+// How firmware-update words things: errors on stderr as "firmware-update: ...", device IDs
+// as lower-case VID:PID, checksums as four upper-case digits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/core.h>
+
+#include "DeviceKinds.h"
+#include "HidTransport.h"
+
+namespace fwu::cli {
+
+inline constexpr std::string_view kProgramName = "firmware-update";
+
+// One line on stderr: "firmware-update: <text>".
+void PrintError(std::string_view text);
+
+template <typename... Args>
+void PrintError(fmt::format_string<Args...> format, Args&&... args) {
+    PrintError(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+}
+
+// Text that already ends in '\n', on stderr as it is.
+void PrintAdvice(std::string_view text);
+
+// "1d79:0102"
+std::string VidPid(std::uint16_t vendorId, std::uint16_t productId);
+std::string VidPid(const InterfaceInfo& info);  // "????:????" when the IDs are unknown
+
+// "C000", as the dialog shows a checksum.
+std::string ChecksumText(int checksum);
+
+// "Chunk8 device 1d79:0101 at /dev/hidraw3"
+std::string DeviceDescription(const InterfaceInfo& info);
+
+// The kind of a listed interface, when it is one of ours.
+std::optional<DeviceKind> KindOfInterface(const InterfaceInfo& info);
+
+}  // namespace fwu::cli

@@ -1,0 +1,108 @@
+// Linux and other POSIX systems.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "Platform.h"
+
+#ifndef FWU_UDEV_RULES_DIR
+#define FWU_UDEV_RULES_DIR "/usr/local/lib/udev/rules.d"
+#endif
+
+namespace fwu::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+struct sigaction previousAction {};
+
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
+
+constexpr std::string_view kRuleName = "70-firmware-update.rules";
+
+// Where `cmake --install` or a package may have put the rule; empty when it is nowhere.
+std::string InstalledRule() {
+    for (const char* dir : {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d",
+                            FWU_UDEV_RULES_DIR}) {
+        const std::filesystem::path rule = std::filesystem::path(dir) / kRuleName;
+        std::error_code error;
+        if (std::filesystem::exists(rule, error)) return rule.string();
+    }
+    return {};
+}
+
+std::string PermissionAdvice() {
+    const std::string reload =
+        "    sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+        "  or unplug the device and plug it in again.\n";
+    const std::string installed = InstalledRule();
+    if (!installed.empty()) {
+        return "The udev rule " + installed + " is installed but not yet applied to this device:\n" +
+               reload +
+               "The rule gives access to the user logged in at this machine's own seat; over a\n"
+               "remote login, ask the administrator for access to the device node.\n";
+    }
+    return std::string("Install the udev rule that lets a logged-in user open supported devices:\n") +
+           "    sudo cp packaging/linux/" + std::string(kRuleName) + " /etc/udev/rules.d/\n" +
+           "  (`cmake --install` puts it in " FWU_UDEV_RULES_DIR "/), then\n" + reload;
+}
+
+}  // namespace
+
+void InitConsole() {}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+InterruptGuard::InterruptGuard() {
+    interrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousAction);
+}
+
+InterruptGuard::~InterruptGuard() { sigaction(SIGINT, &previousAction, nullptr); }
+
+bool InterruptRequested() { return interrupted.load(); }
+
+std::thread StartWorkerThread(std::function<void()> body) {
+    // A new thread inherits the creator's signal mask: block SIGINT just for its creation.
+    sigset_t block;
+    sigset_t previous;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &block, &previous);
+    std::thread worker(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return worker;
+}
+
+std::string OpenFailureAdvice(const std::string& error) {
+    if (error.find("ermission denied") != std::string::npos ||
+        error.find("ccess is denied") != std::string::npos) {
+        return PermissionAdvice();
+    }
+    if (error.find("busy") != std::string::npos) {
+        return "Another program holds the device open: close it and try again.\n";
+    }
+    return "Unplug the device, plug it in again and retry; `firmware-update list` shows its state.\n";
+}
+
+}  // namespace fwu::cli

@@ -1,0 +1,82 @@
+// Windows.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "Platform.h"
+
+namespace fwu::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    interrupted.store(true);
+    return TRUE;
+}
+
+std::string ToUtf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    utf8.pop_back();  // the terminating zero
+    return utf8;
+}
+
+// Deletes the argument array CommandLineToArgvW allocates.
+struct LocalFreeDeleter {
+    void operator()(LPWSTR* block) const { LocalFree(block); }
+};
+
+}  // namespace
+
+void InitConsole() { SetConsoleOutputCP(CP_UTF8); }
+
+// The narrow argv is in the ANSI code page and loses every character outside it, so the
+// arguments are taken from the wide command line instead.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    std::unique_ptr<LPWSTR, LocalFreeDeleter> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(ToUtf8(wide.get()[i]));
+    return arguments;
+}
+
+// _isatty() is also true for the NUL device; only a console has a console mode.
+bool StdoutIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+int TerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return 80;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? columns : 80;
+}
+
+InterruptGuard::InterruptGuard() {
+    interrupted.store(false);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+InterruptGuard::~InterruptGuard() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+
+bool InterruptRequested() { return interrupted.load(); }
+
+// Console control events arrive on a thread of their own, never on the worker.
+std::thread StartWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+std::string OpenFailureAdvice(const std::string&) {
+    return "Another program may hold the device open: close it (a vendor tool, a second\n"
+           "firmware-update), or unplug the device and plug it in again, then retry.\n";
+}
+
+}  // namespace fwu::cli

@@ -1,0 +1,17 @@
+#include "ProgressBar.h"
+
+namespace fwu::ui {
+
+void ProgressBar::SetRange(int lower, int upper) const {
+    ::SendMessageW(window, PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+}
+
+void ProgressBar::SetPos(int position) const {
+    ::SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+int ProgressBar::GetPos() const {
+    return static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
+}
+
+}  // namespace fwu::ui

@@ -1,0 +1,15 @@
+# Tests of the device side: framings, CHidDevice and the download engine over simulated devices.
+add_library(fwu_engine_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/EngineTestSupport.cpp)
+target_include_directories(fwu_engine_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(fwu_engine_test_support PUBLIC fwu_core GTest::gtest)
+fwu_warnings(fwu_engine_test_support)
+
+fwu_add_test(report_framing_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportFramingTest.cpp
+             LIBS fwu_engine_test_support fwu_device_model)
+fwu_add_test(hid_device_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/HidDeviceTest.cpp
+             LIBS fwu_core fwu_transport_sim)
+fwu_add_test(downloader_download_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderDownloadTest.cpp
+             LIBS fwu_engine_test_support fwu_transport_sim)
+# Most telling in the ThreadSanitizer build (the "tsan" preset).
+fwu_add_test(downloader_thread_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderThreadTest.cpp
+             LIBS fwu_engine_test_support fwu_transport_sim)

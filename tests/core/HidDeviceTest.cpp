@@ -1,0 +1,199 @@
+// CHidDevice and OpenHidInterface over simulated interfaces: enumeration order, match index,
+// skipped interfaces, the device layer's traces, and what stays open.
+#include <gtest/gtest.h>
+
+#include "HidDevice.h"
+#include "SimulatedTransport.h"
+
+namespace fwu {
+namespace {
+
+using Traces = std::vector<std::string>;
+
+constexpr std::uint16_t kVid = 0x1D79;
+constexpr std::uint16_t kPid = 0x0102;
+
+SimulatedInterface Ours(std::string path, std::uint16_t length = 65) {
+    SimulatedInterface spec;
+    spec.path = std::move(path);
+    spec.vendorId = kVid;
+    spec.productId = kPid;
+    spec.outputReportByteLength = length;
+    return spec;
+}
+
+class HidDeviceTest : public testing::Test {
+protected:
+    // How many of the interfaces have a connection open now.
+    int OpenCount() const {
+        int open = 0;
+        for (int i = 0; i < static_cast<int>(sim.ListInterfaces().size()); ++i) {
+            open += sim.State(i).open ? 1 : 0;
+        }
+        return open;
+    }
+
+    mutable SimulatedTransport sim;
+};
+
+TEST_F(HidDeviceTest, SameIdsAreTakenInEnumerationOrder) {
+    sim.AddKeyboard();
+    sim.Add(Ours("first", 33));
+    sim.AddMouse();
+    sim.Add(Ours("second", 65));
+    CHidDevice device(sim);
+
+    ASSERT_TRUE(device.Open(kVid, kPid, 0));
+    EXPECT_EQ(device.GetPath(), "first");
+    EXPECT_EQ(device.GetOutputReportByteLength(), 33);
+    EXPECT_EQ(OpenCount(), 1);
+    device.Close();
+
+    ASSERT_TRUE(device.Open(kVid, kPid, 1));
+    EXPECT_EQ(device.GetPath(), "second");
+    EXPECT_EQ(device.GetOutputReportByteLength(), 65);
+    EXPECT_EQ(device.GetAttributes().productId, kPid);
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_TRUE(sim.State(3).open);
+    device.Close();
+
+    EXPECT_FALSE(device.Open(kVid, kPid, 2));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(OpenCount(), 0);
+    // Each Open visited every interface up to its match once.
+    EXPECT_EQ(sim.State(0).opens, 3);
+    EXPECT_EQ(sim.State(1).opens, 3);
+    EXPECT_EQ(sim.State(2).opens, 2);
+    EXPECT_EQ(sim.State(3).opens, 2);
+}
+
+TEST_F(HidDeviceTest, InterfaceThatCannotBeOpenedIsSkippedAndNotCounted) {
+    SimulatedInterface locked = Ours("locked");
+    locked.canOpen = false;
+    sim.Add(locked);
+    sim.Add(Ours("usable"));
+    CHidDevice device(sim);
+
+    ASSERT_TRUE(device.Open(kVid, kPid, 0));
+    EXPECT_EQ(device.GetPath(), "usable");
+    device.Close();
+    EXPECT_FALSE(device.Open(kVid, kPid, 1));
+    EXPECT_EQ(sim.State(0).opens, 0);
+}
+
+// A record left from the interface before must not make an unreadable one match.
+TEST_F(HidDeviceTest, UnreadableAttributesOrCapsNeverMatch) {
+    sim.Add(Ours("readable"));
+    SimulatedInterface noAttributes = Ours("no attributes");
+    noAttributes.attributesReadable = false;
+    sim.Add(noAttributes);
+    SimulatedInterface noCaps = Ours("no caps");
+    noCaps.capsReadable = false;
+    sim.Add(noCaps);
+    CHidDevice device(sim);
+
+    EXPECT_FALSE(device.Open(kVid, kPid, 1));
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(sim.State(1).opens, 1);
+    EXPECT_EQ(sim.State(2).opens, 1);
+}
+
+TEST_F(HidDeviceTest, NoInterfacesAtAllTracesOnce) {
+    CHidDevice device(sim);
+    EXPECT_FALSE(device.Open(kVid, kPid, 0));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(sim.Traces(), Traces{"Request interface data error\n"});
+}
+
+TEST_F(HidDeviceTest, OpenThatFindsNothingEndsWithTheEndOfListTrace) {
+    sim.AddKeyboard();
+    sim.Add(Ours("other product"));
+    CHidDevice device(sim);
+    EXPECT_FALSE(device.Open(kVid, 0x0101, 0));
+    EXPECT_EQ(sim.Traces(), Traces{"Request interface data error\n"});
+}
+
+TEST_F(HidDeviceTest, EnumerationFailuresTraceAndEndTheSearch) {
+    struct Case {
+        const char* name;
+        bool listFails;
+        bool detailSizeFails;
+        bool detailFails;
+        const char* trace;
+    };
+    for (const Case c : {Case{"list", true, false, false, "Can't find any device\n"},
+                         Case{"detail size", false, true, false,
+                              "Request size of symbolic link name error\n"},
+                         Case{"detail", false, false, true, "Request symbolic link name error\n"}}) {
+        SimulatedTransport local;
+        SimulatedInterface broken = Ours("broken");
+        broken.detailSizeFails = c.detailSizeFails;
+        broken.detailFails = c.detailFails;
+        local.Add(broken);
+        local.Add(Ours("behind it"));
+        local.SetListFails(c.listFails);
+        CHidDevice device(local);
+        EXPECT_FALSE(device.Open(kVid, kPid, 0)) << c.name;
+        EXPECT_EQ(local.Traces(), Traces{c.trace}) << c.name;
+        EXPECT_EQ(local.State(1).opens, 0) << c.name;
+    }
+}
+
+TEST_F(HidDeviceTest, OpenHidInterfaceReturnsEachOutcome) {
+    SimulatedInterface locked = Ours("locked");
+    locked.canOpen = false;
+    locked.openError = "Permission denied";
+    sim.Add(locked);
+    sim.Add(Ours("usable"));
+
+    const InterfaceLookup cannot = OpenHidInterface(sim, 0);
+    EXPECT_EQ(cannot.status, InterfaceStatus::kCannotOpen);
+    EXPECT_EQ(cannot.error, "Permission denied");
+    EXPECT_EQ(cannot.connection, nullptr);
+    const InterfaceLookup opened = OpenHidInterface(sim, 1);
+    EXPECT_EQ(opened.status, InterfaceStatus::kOpened);
+    EXPECT_EQ(opened.path, "usable");
+    EXPECT_NE(opened.connection, nullptr);
+    EXPECT_EQ(OpenHidInterface(sim, 2).status, InterfaceStatus::kEndOfList);
+    EXPECT_EQ(sim.Traces(), Traces{"Request interface data error\n"});
+}
+
+TEST_F(HidDeviceTest, CloseTwiceAndDestructorClose) {
+    sim.Add(Ours("device"));
+    {
+        CHidDevice device(sim);
+        ASSERT_TRUE(device.Open(kVid, kPid, 0));
+        device.Close();
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_FALSE(sim.State(0).open);
+        device.Close();
+        EXPECT_FALSE(device.IsOpen());
+        ASSERT_TRUE(device.Open(kVid, kPid, 0));
+        EXPECT_TRUE(sim.State(0).open);
+    }
+    EXPECT_FALSE(sim.State(0).open);
+}
+
+TEST_F(HidDeviceTest, WritePassesReportsAndReportsFailures) {
+    SimulatedInterface spec = Ours("device", 9);
+    spec.failWrite = 2;
+    spec.stallWrite = 3;
+    sim.Add(spec);
+    CHidDevice device(sim);
+    const std::uint8_t report[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(device.Write(report, sizeof report));
+    EXPECT_EQ(device.GetWriteError(), "no device is open");
+
+    ASSERT_TRUE(device.Open(kVid, kPid, 0));
+    device.SetWriteTimeout(std::chrono::milliseconds(20));
+    EXPECT_TRUE(device.Write(report, sizeof report));
+    EXPECT_FALSE(device.Write(report, sizeof report));
+    EXPECT_EQ(device.GetWriteError(), "I/O error (simulated)");
+    EXPECT_FALSE(device.Write(report, sizeof report));
+    EXPECT_EQ(device.GetWriteError(), "write timed out after 20 ms");
+    EXPECT_EQ(sim.State(0).reports,
+              (std::vector<std::vector<std::uint8_t>>{{std::begin(report), std::end(report)}}));
+}
+
+}  // namespace
+}  // namespace fwu

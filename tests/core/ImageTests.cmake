@@ -1,0 +1,24 @@
+# Tests of the image side of the core: HEX reader, raw files, checksum, CDownloader's loads.
+fwu_add_test(core_hex_reader_test
+    SOURCES HexReaderTest.cpp HexReaderFileTest.cpp ImageTestFiles.cpp
+    LIBS fwu_core)
+fwu_add_test(core_raw_image_file_test
+    SOURCES RawImageFileTest.cpp ImageTestFiles.cpp
+    LIBS fwu_core)
+fwu_add_test(core_downloader_image_test
+    SOURCES DownloaderImageTest.cpp ImageTestFiles.cpp
+    LIBS fwu_core)
+
+# The cross-check runs srec_cat on the host; a cross build has none to run.
+if(CMAKE_CROSSCOMPILING)
+    set(FWU_SREC_CAT_PATH "")
+else()
+    find_program(FWU_SREC_CAT_PATH srec_cat)
+    if(NOT FWU_SREC_CAT_PATH)
+        set(FWU_SREC_CAT_PATH "")
+    endif()
+endif()
+fwu_add_test(core_hex_cross_check_test
+    SOURCES HexCrossCheckTest.cpp ImageTestFiles.cpp
+    LIBS fwu_core)
+target_compile_definitions(core_hex_cross_check_test PRIVATE FWU_SREC_CAT="${FWU_SREC_CAT_PATH}")

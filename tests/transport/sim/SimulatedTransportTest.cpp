@@ -1,0 +1,183 @@
+// The simulated backend: enumeration, listing, faults on demand, pacing and what it records.
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ReportFraming.h"
+#include "SimulatedTransport.h"
+
+namespace fwu {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+Bytes Report(std::size_t length, std::uint8_t fill = 0) {
+    Bytes report(length, fill);
+    report[0] = 0;
+    return report;
+}
+
+std::unique_ptr<HidConnection> OpenAt(SimulatedTransport& sim, int index) {
+    InterfaceLookup lookup = sim.OpenInterface(index);
+    EXPECT_EQ(lookup.status, InterfaceStatus::kOpened) << "interface " << index;
+    return std::move(lookup.connection);
+}
+
+TEST(SimulatedTransport, EnumeratesAndListsEveryInterface) {
+    SimulatedTransport sim;
+    sim.AddKeyboard();
+    SimulatedInterface locked;
+    locked.path = "locked-node";
+    locked.vendorId = 0x1D79;
+    locked.productId = 0x0101;
+    locked.canOpen = false;
+    locked.attributesReadable = false;
+    sim.Add(locked);
+    sim.AddDevice(DeviceKind::kAddressed32, 35);
+
+    const std::vector<InterfaceInfo> list = sim.ListInterfaces();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].path, "sim:0");
+    EXPECT_TRUE(list[0].canOpen);
+    EXPECT_EQ(list[1].path, "locked-node");
+    EXPECT_FALSE(list[1].canOpen);
+    EXPECT_EQ(list[1].openError, "Access is denied");
+    EXPECT_FALSE(list[1].attributesKnown);
+    EXPECT_EQ(list[2].path, "sim:2");
+    EXPECT_EQ(list[2].attributes.vendorId, 0x1D79);
+    EXPECT_EQ(list[2].attributes.productId, 0x0102);
+    EXPECT_EQ(list[2].outputReportByteLength, 35);
+
+    const InterfaceLookup cannot = sim.OpenInterface(1);
+    EXPECT_EQ(cannot.status, InterfaceStatus::kCannotOpen);
+    EXPECT_EQ(cannot.path, "locked-node");
+    EXPECT_EQ(sim.OpenInterface(3).status, InterfaceStatus::kEndOfList);
+
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 2);
+    HidAttributes attributes;
+    HidCaps caps;
+    ASSERT_TRUE(device->GetAttributes(attributes));
+    ASSERT_TRUE(device->GetCaps(caps));
+    EXPECT_EQ(attributes.productId, 0x0102);
+    EXPECT_EQ(caps.outputReportByteLength, 35);
+    EXPECT_TRUE(sim.State(2).open);
+    device.reset();
+    EXPECT_FALSE(sim.State(2).open);
+    EXPECT_EQ(sim.State(2).opens, 1);
+}
+
+TEST(SimulatedTransport, ListThatCannotBeBuilt) {
+    SimulatedTransport sim;
+    sim.AddDevice(DeviceKind::kBlock64);
+    sim.SetListFails(true);
+    EXPECT_EQ(sim.OpenInterface(0).status, InterfaceStatus::kNoList);
+    EXPECT_TRUE(sim.ListInterfaces().empty());
+}
+
+TEST(SimulatedTransport, FaultsOnDemand) {
+    SimulatedTransport sim;
+    SimulatedInterface spec;
+    spec.outputReportByteLength = 65;
+    spec.failWrite = 2;
+    spec.shortWrite = 3;
+    spec.stallWrite = 4;
+    sim.Add(spec);
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
+
+    EXPECT_TRUE(device->Write(Report(65), 1s).ok);
+    const WriteResult failed = device->Write(Report(65), 1s);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "I/O error (simulated)");
+    EXPECT_EQ(device->Write(Report(65), 1s).error, "wrote 40 of 65 bytes");
+    const Clock::time_point before = Clock::now();
+    const WriteResult stalled = device->Write(Report(65), 40ms);
+    EXPECT_GE(Clock::now() - before, 40ms);
+    EXPECT_FALSE(stalled.ok);
+    EXPECT_EQ(stalled.error, "write timed out after 40 ms");
+    EXPECT_TRUE(device->Write(Report(65), 1s).ok);
+
+    const SimulatedDeviceState state = sim.State(0);
+    EXPECT_EQ(state.writes, 5);
+    EXPECT_EQ(state.reports.size(), 2u) << "failed writes deliver nothing";
+}
+
+TEST(SimulatedTransport, VanishedDeviceFailsEveryWriteAndLeavesTheEnumeration) {
+    SimulatedTransport sim;
+    SimulatedInterface spec;
+    spec.outputReportByteLength = 9;
+    spec.vanishAfter = 2;
+    sim.Add(spec);
+    sim.AddMouse();
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
+
+    EXPECT_TRUE(device->Write(Report(9), 1s).ok);
+    EXPECT_TRUE(device->Write(Report(9), 1s).ok);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(device->Write(Report(9), 1s).error, "device disconnected");
+    HidAttributes attributes;
+    EXPECT_FALSE(device->GetAttributes(attributes));
+
+    EXPECT_TRUE(sim.State(0).vanished);
+    ASSERT_EQ(sim.ListInterfaces().size(), 1u);
+    EXPECT_EQ(sim.ListInterfaces()[0].path, "sim:1");
+    EXPECT_EQ(sim.OpenInterface(1).status, InterfaceStatus::kEndOfList);
+}
+
+// A real device cannot refuse a report: what the model objects to is only seen afterwards.
+TEST(SimulatedTransport, ProtocolErrorsAreRecordedNotReturned) {
+    SimulatedTransport sim;
+    const int index = sim.AddDevice(DeviceKind::kChunk8, 9);
+    std::unique_ptr<HidConnection> device = OpenAt(sim, index);
+    EXPECT_TRUE(device->Write(Report(9, 0x55), 1s).ok);
+    const SimulatedDeviceState state = sim.State(index);
+    EXPECT_TRUE(state.model->HasError());
+    EXPECT_EQ(state.model->Error(), "report 1: not the Chunk8 start marker");
+}
+
+TEST(SimulatedTransport, FreshOpeningStartsTheModelOver) {
+    SimulatedTransport sim;
+    const int index = sim.AddDevice(DeviceKind::kChunk8, 9);
+    OpenAt(sim, index)->Write(Report(9, 0x55), 1s);
+    ASSERT_TRUE(sim.State(index).model->HasError());
+    std::unique_ptr<HidConnection> device = OpenAt(sim, index);
+    EXPECT_FALSE(sim.State(index).model->HasError());
+}
+
+TEST(SimulatedTransport, RecordingCanBeTurnedOff) {
+    SimulatedTransport sim;
+    const int index = sim.AddDevice(DeviceKind::kAddressed32, 35);
+    sim.SetRecordReports(false);
+    std::unique_ptr<HidConnection> device = OpenAt(sim, index);
+    Bytes report(35);
+    BuildReport(DeviceKind::kAddressed32, 0, Image{}, report);
+    EXPECT_TRUE(device->Write(report, 1s).ok);
+    const SimulatedDeviceState state = sim.State(index);
+    EXPECT_TRUE(state.reports.empty());
+    EXPECT_EQ(state.model->ReportsReceived(), 1);
+}
+
+TEST(SimulatedTransport, PacedWriteTakesItsTime) {
+    SimulatedTransport sim;
+    SimulatedInterface spec;
+    spec.outputReportByteLength = 9;
+    spec.pacing = 3ms;
+    sim.Add(spec);
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
+    const Clock::time_point before = Clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(device->Write(Report(9), 1s).ok);
+    EXPECT_GE(Clock::now() - before, 9ms);
+}
+
+TEST(SimulatedTransport, TracesKeepTheirOrder) {
+    SimulatedTransport sim;
+    sim.Trace("one\n");
+    sim.Trace("two\n");
+    EXPECT_EQ(sim.Traces(), (std::vector<std::string>{"one\n", "two\n"}));
+    sim.ClearTraces();
+    EXPECT_TRUE(sim.Traces().empty());
+}
+
+}  // namespace
+}  // namespace fwu

@@ -1,0 +1,50 @@
+// What sysfs tells about the hidraw interfaces, without opening any of them: their names in
+// enumeration order, their IDs (device/uevent) and report descriptors. Both files are
+// readable by every user. The root is a parameter so tests can use a fake tree.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HidTransport.h"
+
+namespace fwu {
+
+struct HidrawEntry {
+    unsigned number = 0;  // N of hidrawN
+    std::string name;     // "hidrawN": the class entry and the node's name alike
+};
+
+struct HidrawList {
+    bool ok = false;
+    std::string error;                 // why there is no list, when !ok
+    std::vector<HidrawEntry> entries;  // sorted by number: hidraw10 after hidraw9
+};
+
+// The attributes in a uevent text's "HID_ID=bus:vendor:product" line (hex fields). The
+// version is not in it and stays 0. Nothing when the line is missing or malformed.
+std::optional<HidAttributes> ParseHidId(std::string_view uevent);
+
+class HidrawSysfs {
+public:
+    explicit HidrawSysfs(std::filesystem::path sysfsRoot);
+
+    // Every <root>/class/hidraw/hidrawN. No hidraw class folder at all means no interfaces
+    // (an empty list); a missing or unreadable <root>/class means there is no list.
+    HidrawList List() const;
+
+    std::optional<HidAttributes> Attributes(const HidrawEntry& entry) const;
+    // Capabilities computed from the report descriptor; nothing when it cannot be read.
+    std::optional<HidCaps> Caps(const HidrawEntry& entry) const;
+
+private:
+    std::filesystem::path DeviceDir(const HidrawEntry& entry) const;
+
+    std::filesystem::path root;
+};
+
+}  // namespace fwu
