@@ -29,25 +29,29 @@ CLI::Validator Checked(std::string (*why)(std::string_view), const std::string& 
 }
 
 void AddFile(CLI::App& command, FileOptions& file) {
-    command.add_option("FILE", file.file, "Firmware file (.hex or .bin)")->required();
+    command.add_option("FILE", file.file, "Firmware file (.hex or .bin)")
+        ->required()
+        ->option_text(" ");
     command.add_option("--format", file.format, "Read FILE as Intel HEX or raw binary")
         ->transform(CLI::IsMember({"hex", "bin"}, CLI::ignore_case))
-        ->type_name("hex|bin");
+        ->option_text("hex|bin");
 }
 
 void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
-    command.add_option("--simulate", simulation.devices,
-                       "Use a simulated device of KIND instead of the system's devices "
-                       "(repeatable; also keyboard, mouse); paths sim0, sim1, ...")
-        ->type_name("KIND")
+    command
+        .add_option("--simulate", simulation.devices,
+                    "Use a simulated device of KIND instead of the system's devices "
+                    "(repeatable; also keyboard, mouse); paths sim0, sim1, ...")
+        ->option_text("KIND")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(Checked(SimulatedDeviceError, "KIND"));
-    command.add_option("--simulate-fault", simulation.faults,
-                       "For demos and tests: a fault or property of simulated device N (0 = the "
-                       "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
-                       "length=L, pace=MS, arrive=MS (repeatable)")
-        ->type_name("[N:]FAULT")
+    command
+        .add_option("--simulate-fault", simulation.faults,
+                    "For demos and tests: a fault or property of simulated device N (0 = the "
+                    "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
+                    "length=L, pace=MS, arrive=MS (repeatable)")
+        ->option_text("[N:]FAULT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(Checked(SimulatedFaultError, "FAULT"));
@@ -92,13 +96,13 @@ void AddReports(CLI::App& app, ReportsOptions& reports) {
     AddFile(*command, reports.file);
     command->add_option("--kind", reports.kind, KindArgumentHelp())
         ->required()
-        ->type_name("KIND")
+        ->option_text("KIND (required)")
         ->check(Checked(KindArgumentError, "KIND"));
-    command->add_option("--report-length", reports.reportLength,
-                        "Output report length L in bytes, report ID included (exit 2 when too "
-                        "small for KIND)")
-        ->type_name("L")
-        ->capture_default_str()
+    command
+        ->add_option("--report-length", reports.reportLength,
+                     "Output report length L in bytes, report ID included (default 65; exit 2 "
+                     "when too small for KIND)")
+        ->option_text("L")
         ->check(CLI::Range(1, 65535));
 }
 
@@ -107,22 +111,26 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
     CLI::App* command = app.add_subcommand("flash", "Download the file to a supported device");
     AddFile(*command, flash.file);
     AddSimulation(*command, flash.simulation);
-    CLI::Option* device = command->add_option("--device", flash.device,
-                                              "Flash the supported device at NODE (path or node "
-                                              "name, as `list` shows it)")
-                              ->type_name("NODE");
+    CLI::Option* device = command
+                              ->add_option("--device", flash.device,
+                                           "Flash the supported device at NODE (path or node "
+                                           "name, as `list` shows it)")
+                              ->option_text("NODE");
     command->add_flag("--all", flash.all, "Flash every supported device attached, in turn")
-        ->excludes(device);
-    command->add_flag("--wait", parsed.wait,
-                      "Wait for a supported device to appear, at most SECONDS (default: forever)")
-        ->type_name("[=SECONDS]");
+        ->excludes(device)
+        ->option_text(" ");
+    device->option_text("NODE");
+    command
+        ->add_flag("--wait", parsed.wait,
+                   "Wait for a supported device to appear, at most SECONDS (default: forever)")
+        ->option_text("[=SECONDS]");
     command->add_flag("--json", flash.json, "Print one JSON object with the results, for scripts");
     command->add_flag("-q,--quiet", flash.quiet, "No progress, only the outcome");
     command->add_flag("-v,--verbose", flash.verbose, "Show the device layer's traces on stderr");
-    command->add_option("--write-timeout", flash.writeTimeoutMs,
-                        "Longest time one report may take, in milliseconds")
-        ->type_name("MS")
-        ->capture_default_str()
+    command
+        ->add_option("--write-timeout", flash.writeTimeoutMs,
+                     "Longest time one report may take, in milliseconds (default 5000)")
+        ->option_text("MS")
         ->check(CLI::Range(1, 600000));
 }
 

@@ -25,7 +25,7 @@ struct ReportsOptions {
 struct FlashOptions {
     FileOptions file;
     SimulationOptions simulation;
-    std::string device;    // --device NODE
+    std::string device;  // --device NODE
     bool all = false;
     bool wait = false;
     double waitSeconds = -1;  // < 0: forever

@@ -28,9 +28,10 @@ public:
 };
 
 void DeviceSource::TellNoBackend() {
-    PrintError("this build has no HID backend ({}): it cannot reach real devices; use "
-               "--simulate KIND to try a simulated one",
-               SystemTransportName());
+    PrintError(
+        "this build has no HID backend ({}): it cannot reach real devices; use "
+        "--simulate KIND to try a simulated one",
+        SystemTransportName());
 }
 
 std::unique_ptr<DeviceSource> DeviceSource::Make(const SimulationOptions& simulation,
@@ -84,11 +85,13 @@ bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {
 
 void ExplainNoDevice(const std::vector<InterfaceInfo>& supported) {
     if (supported.empty()) {
-        PrintError("no supported device is attached (`firmware-update list --all` shows every "
-                   "HID interface)");
+        PrintError(
+            "no supported device is attached (`firmware-update list --all` shows every "
+            "HID interface)");
     } else if (!AdviseUnopenable(supported)) {
-        PrintError("the supported devices present did not answer when opened; unplug them, plug "
-                   "them in again and retry");
+        PrintError(
+            "the supported devices present did not answer when opened; unplug them, plug "
+            "them in again and retry");
     }
 }
 

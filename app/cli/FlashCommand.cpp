@@ -1,6 +1,7 @@
 // flash: the download sequence of the dialog, for one device, a chosen one or every one.
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include <fmt/core.h>
 
@@ -17,7 +18,9 @@ namespace fwu::cli {
 
 namespace {
 
-double Seconds(std::chrono::milliseconds duration) { return static_cast<double>(duration.count()) / 1000.0; }
+double Seconds(std::chrono::milliseconds duration) {
+    return static_cast<double>(duration.count()) / 1000.0;
+}
 
 DeviceResult CannotOpen(const InterfaceInfo& info, std::string reason) {
     DeviceResult result;
@@ -35,9 +38,10 @@ std::string InterruptedText(const DeviceResult& result) {
         return fmt::format("Download interrupted before the first report: {} was not changed",
                            result.path);
     }
-    return fmt::format("Download interrupted: {} holds a partial image ({} of {} reports sent) and "
-                       "must be flashed again",
-                       result.path, result.reportsSent, result.reportCount);
+    return fmt::format(
+        "Download interrupted: {} holds a partial image ({} of {} reports sent) and "
+        "must be flashed again",
+        result.path, result.reportsSent, result.reportCount);
 }
 
 class FlashSession {
@@ -58,7 +62,7 @@ private:
     DeviceResult FlashOpenDevice();
     void PrintOutcome(const DeviceResult& result) const;
     void PrintResultLine(const DeviceResult& result) const;
-    int NoDevice(const std::string& reason);
+    void TellNoDevice(const std::string& reason);
     int Finish();
 
     const FlashOptions& options;
@@ -106,27 +110,36 @@ bool FlashSession::Wait() {
             return false;
         case WaitResult::kTimedOut: break;
     }
-    NoDevice(fmt::format("no supported device appeared within {} s", options.waitSeconds));
+    TellNoDevice(fmt::format("no supported device appeared within {} s", options.waitSeconds));
     return false;
 }
 
-// No device to flash: "Can't open device!", and why, on stderr.
-int FlashSession::NoDevice(const std::string& reason) {
+// No device to flash: "Can't open device!", and why, on stderr. `reason` is said first
+// when there is one beyond what the devices present tell.
+void FlashSession::TellNoDevice(const std::string& reason) {
     PrintError("Can't open device!");
-    PrintError(reason);
+    if (!reason.empty()) PrintError(reason);
     const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
     ExplainNoDevice(supported);
     for (const InterfaceInfo& info : supported) {
         if (!info.canOpen) summary.devices.push_back(CannotOpen(info, info.openError));
     }
     summary.result = "no_device";
-    summary.reason = "Can't open device! " + reason;
-    return Finish();
+    summary.reason = "Can't open device! ";
+    if (!reason.empty()) {
+        summary.reason += reason;
+    } else {
+        summary.reason += supported.empty() ? "no supported device is attached"
+                                            : "no supported device could be opened";
+    }
 }
 
 int FlashSession::FlashFirst() {
     downloader.FindDevice();
-    if (!downloader.IsDeviceOpen()) return NoDevice("no supported device could be opened");
+    if (!downloader.IsDeviceOpen()) {
+        TellNoDevice({});
+        return Finish();
+    }
     const DeviceResult result = FlashOpenDevice();
     PrintOutcome(result);
     return Finish();
@@ -134,7 +147,10 @@ int FlashSession::FlashFirst() {
 
 int FlashSession::FlashEvery() {
     const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
-    if (supported.empty()) return NoDevice("no supported device is attached");
+    if (supported.empty()) {
+        TellNoDevice({});
+        return Finish();
+    }
     for (std::size_t index = 0; index < supported.size(); ++index) {
         const InterfaceInfo& info = supported[index];
         if (InterruptRequested()) {
@@ -199,29 +215,38 @@ void FlashSession::PrintResultLine(const DeviceResult& result) const {
     std::fflush(stdout);
 }
 
-// The exit status, and the JSON document when asked for, from what happened.
-int FlashSession::Finish() {
-    const auto& devices = summary.devices;
-    const auto count = [&](Outcome outcome) {
-        return std::count_if(devices.begin(), devices.end(),
-                             [&](const DeviceResult& r) { return r.outcome == outcome; });
-    };
-    int status = kExitDownloadFailed;
-    if (summary.result == "interrupted" || count(Outcome::kInterrupted) > 0) {
-        status = kExitInterrupted;
+std::ptrdiff_t CountOf(const std::vector<DeviceResult>& devices, Outcome outcome) {
+    return std::count_if(devices.begin(), devices.end(),
+                         [&](const DeviceResult& result) { return result.outcome == outcome; });
+}
+
+// The exit status from what happened to every device; sets the summary's overall result.
+int OverallStatus(FlashSummary& summary) {
+    const std::vector<DeviceResult>& devices = summary.devices;
+    const auto all = static_cast<std::ptrdiff_t>(devices.size());
+    if (summary.result == "interrupted" || CountOf(devices, Outcome::kInterrupted) > 0) {
         summary.result = "interrupted";
-    } else if (summary.result == "no_device" ||
-               count(Outcome::kCannotOpen) == static_cast<long>(devices.size())) {
-        status = kExitNoDevice;
-        summary.result = "no_device";
-    } else if (count(Outcome::kSucceeded) == static_cast<long>(devices.size())) {
-        status = kExitOk;
-        summary.result = "ok";
-    } else {
-        summary.result = "error";
+        return kExitInterrupted;
     }
+    if (summary.result == "no_device" || CountOf(devices, Outcome::kCannotOpen) == all) {
+        summary.result = "no_device";
+        return kExitNoDevice;
+    }
+    if (CountOf(devices, Outcome::kSucceeded) == all) {
+        summary.result = "ok";
+        return kExitOk;
+    }
+    summary.result = "error";
+    return kExitDownloadFailed;
+}
+
+// The exit status, and the JSON document when asked for.
+int FlashSession::Finish() {
+    const int status = OverallStatus(summary);
+    const std::vector<DeviceResult>& devices = summary.devices;
     if (options.all && status != kExitOk && !devices.empty()) {
-        PrintError("{} of {} devices flashed", count(Outcome::kSucceeded), devices.size());
+        PrintError("{} of {} devices flashed", CountOf(devices, Outcome::kSucceeded),
+                   devices.size());
     }
     if (summary.reason.empty() && status != kExitOk && devices.size() == 1) {
         summary.reason = devices.front().reason;

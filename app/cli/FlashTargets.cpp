@@ -28,7 +28,8 @@ bool ReadyDevicePresent(DeviceSource& source, const std::string& node) {
 bool SleepUntil(Clock::time_point until) {
     while (Clock::now() < until) {
         if (InterruptRequested()) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(kInterruptSlice, until - Clock::now()));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(kInterruptSlice, until - Clock::now()));
     }
     return !InterruptRequested();
 }
@@ -64,15 +65,17 @@ std::optional<std::string> ResolveNode(DeviceSource& source, const std::string& 
         return MatchesNode(info.path, node);
     });
     if (found == present.end()) {
-        PrintError("no HID interface at {} (`firmware-update list` shows the supported devices "
-                   "attached)",
-                   node);
+        PrintError(
+            "no HID interface at {} (`firmware-update list` shows the supported devices "
+            "attached)",
+            node);
         return std::nullopt;
     }
     if (!KindOfInterface(*found)) {
-        PrintError("{} is {}, which is not a supported device (`firmware-update list` shows the "
-                   "supported devices attached)",
-                   found->path, VidPid(*found));
+        PrintError(
+            "{} is {}, which is not a supported device (`firmware-update list` shows the "
+            "supported devices attached)",
+            found->path, VidPid(*found));
         return std::nullopt;
     }
     return found->path;

@@ -30,8 +30,8 @@ InterfaceLookup OnlyPathTransport::OpenInterface(int memberIndex) {
     if (found == present.end()) return end;
     InterfaceLookup lookup = Inner().OpenInterface(static_cast<int>(found - present.begin()));
     // The interfaces may have changed between the two enumerations: never hand out another.
-    const bool reached = lookup.status == InterfaceStatus::kOpened ||
-                         lookup.status == InterfaceStatus::kCannotOpen;
+    const bool reached =
+        lookup.status == InterfaceStatus::kOpened || lookup.status == InterfaceStatus::kCannotOpen;
     if (reached && lookup.path != path) return end;
     return lookup;
 }

@@ -14,10 +14,9 @@ namespace {
 bool EndsWithBin(const std::string& name) {
     constexpr std::string_view kSuffix = ".bin";
     if (name.size() < kSuffix.size()) return false;
-    return std::equal(kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
-                      [](char want, char got) {
-                          return want == std::tolower(static_cast<unsigned char>(got));
-                      });
+    return std::equal(
+        kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
+        [](char want, char got) { return want == std::tolower(static_cast<unsigned char>(got)); });
 }
 
 bool Report(const FileReport& report) {
@@ -44,8 +43,8 @@ std::string_view FormatName(FileFormat format) {
 
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report) {
     const std::filesystem::path path = PathFromUtf8(options.file);
-    report = FormatOf(options) == FileFormat::kBin ? ReadRawFile(path, image)
-                                                   : ReadHexFile(path, image);
+    report =
+        FormatOf(options) == FileFormat::kBin ? ReadRawFile(path, image) : ReadHexFile(path, image);
     return Report(report);
 }
 
@@ -66,9 +65,10 @@ bool HoldsNoData(const FileReport& report, FileFormat format) {
 void WarnIfNoData(const FileOptions& options, const FileReport& report) {
     const FileFormat format = FormatOf(options);
     if (!HoldsNoData(report, format)) return;
-    PrintError("warning: {} holds no data for the image (0x0000-0x3FFF): flashing it writes a "
-               "blank image (all 0x{:02X})",
-               options.file, format == FileFormat::kBin ? kRawFill : kHexFill);
+    PrintError(
+        "warning: {} holds no data for the image (0x0000-0x3FFF): flashing it writes a "
+        "blank image (all 0x{:02X})",
+        options.file, format == FileFormat::kBin ? kRawFill : kHexFill);
 }
 
 }  // namespace fwu::cli

@@ -23,7 +23,8 @@ std::string Range(std::uint32_t low, std::uint32_t high) {
 std::string BadChecksums(const FileReport& report) {
     if (report.badChecksumRecords == 0) return "none";
     std::string lines;
-    for (long line : report.badChecksumLines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+    for (long line : report.badChecksumLines)
+        lines += (lines.empty() ? "" : ", ") + std::to_string(line);
     const bool all = static_cast<long>(report.badChecksumLines.size()) == report.badChecksumRecords;
     return fmt::format("{} record{} ({}line{} {}{}), data kept", report.badChecksumRecords,
                        report.badChecksumRecords == 1 ? "" : "s", all ? "" : "first at ",
@@ -32,17 +33,21 @@ std::string BadChecksums(const FileReport& report) {
 
 std::string EndOfReading(const FileReport& report) {
     if (report.endType < 0) return "at the end of the file (it has no end-of-file record)";
-    if (report.endType == 1) return fmt::format("at the end-of-file record, line {}", report.endLine);
-    return fmt::format("at a record of unknown type {:02X}, line {} (the lines after it are not read)",
-                       report.endType, report.endLine);
+    if (report.endType == 1)
+        return fmt::format("at the end-of-file record, line {}", report.endLine);
+    return fmt::format(
+        "at a record of unknown type {:02X}, line {} (the lines after it are not read)",
+        report.endType, report.endLine);
 }
 
 void PrintHexReport(const FileReport& report) {
     Line("Data records", std::to_string(report.dataRecords));
     Line("Bytes stored", std::to_string(report.bytesStored));
-    Line("Address range", report.bytesStored > 0 ? Range(report.lowestAddress, report.highestAddress)
-                                                 : std::string("none (no byte stored)"));
-    Line("Bytes dropped", fmt::format("{} (outside 0x0000-0x{:04X})", report.bytesDropped, kImageSize - 1));
+    Line("Address range", report.bytesStored > 0
+                              ? Range(report.lowestAddress, report.highestAddress)
+                              : std::string("none (no byte stored)"));
+    Line("Bytes dropped",
+         fmt::format("{} (outside 0x0000-0x{:04X})", report.bytesDropped, kImageSize - 1));
     Line("Bad checksums", BadChecksums(report));
     Line("Reading ended", EndOfReading(report));
 }
@@ -50,13 +55,16 @@ void PrintHexReport(const FileReport& report) {
 void PrintRawReport(const FileOptions& options, const FileReport& report) {
     const long read = report.rawBytesRead;
     std::string value = std::to_string(read);
-    if (read < static_cast<long>(kImageSize)) value += fmt::format(" (the rest of the image is 0x{:02X})", kRawFill);
+    if (read < static_cast<long>(kImageSize))
+        value += fmt::format(" (the rest of the image is 0x{:02X})", kRawFill);
     Line("Bytes read", value);
-    Line("Address range", read > 0 ? Range(0, static_cast<std::uint32_t>(read - 1)) : std::string("none"));
+    Line("Address range",
+         read > 0 ? Range(0, static_cast<std::uint32_t>(read - 1)) : std::string("none"));
     std::error_code error;
     const auto size = std::filesystem::file_size(PathFromUtf8(options.file), error);
     if (!error && size > kImageSize) {
-        Line("Bytes ignored", fmt::format("{} (past the image's {} bytes)", size - kImageSize, kImageSize));
+        Line("Bytes ignored",
+             fmt::format("{} (past the image's {} bytes)", size - kImageSize, kImageSize));
     }
 }
 

@@ -13,7 +13,7 @@ namespace fwu::cli {
 
 struct KindChoice {
     DeviceKind kind;
-    std::uint16_t vendorId;   // a kind name takes the IDs of its first table row
+    std::uint16_t vendorId;  // a kind name takes the IDs of its first table row
     std::uint16_t productId;
 };
 

@@ -29,8 +29,8 @@ constexpr std::string_view kRuleName = "70-firmware-update.rules";
 
 // Where `cmake --install` or a package may have put the rule; empty when it is nowhere.
 std::string InstalledRule() {
-    for (const char* dir : {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d",
-                            FWU_UDEV_RULES_DIR}) {
+    for (const char* dir :
+         {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d", FWU_UDEV_RULES_DIR}) {
         const std::filesystem::path rule = std::filesystem::path(dir) / kRuleName;
         std::error_code error;
         if (std::filesystem::exists(rule, error)) return rule.string();
@@ -44,12 +44,13 @@ std::string PermissionAdvice() {
         "  or unplug the device and plug it in again.\n";
     const std::string installed = InstalledRule();
     if (!installed.empty()) {
-        return "The udev rule " + installed + " is installed but not yet applied to this device:\n" +
-               reload +
+        return "The udev rule " + installed +
+               " is installed but not yet applied to this device:\n" + reload +
                "The rule gives access to the user logged in at this machine's own seat; over a\n"
                "remote login, ask the administrator for access to the device node.\n";
     }
-    return std::string("Install the udev rule that lets a logged-in user open supported devices:\n") +
+    return std::string(
+               "Install the udev rule that lets a logged-in user open supported devices:\n") +
            "    sudo cp packaging/linux/" + std::string(kRuleName) + " /etc/udev/rules.d/\n" +
            "  (`cmake --install` puts it in " FWU_UDEV_RULES_DIR "/), then\n" + reload;
 }
@@ -102,7 +103,8 @@ std::string OpenFailureAdvice(const std::string& error) {
     if (error.find("busy") != std::string::npos) {
         return "Another program holds the device open: close it and try again.\n";
     }
-    return "Unplug the device, plug it in again and retry; `firmware-update list` shows its state.\n";
+    return "Unplug the device, plug it in again and retry; `firmware-update list` shows its "
+           "state.\n";
 }
 
 }  // namespace fwu::cli

@@ -27,8 +27,10 @@ ProgressDisplay::Mode ProgressDisplay::ModeFor(bool quiet) {
 ProgressDisplay::ProgressDisplay(Mode mode_) : mode(mode_) {}
 
 std::string ProgressDisplay::Figures(const ProgressSample& sample) {
-    return fmt::format("{:3}%  {}/{} reports  {:.1f} s", sample.progress / 100, sample.reportsSent,
-                       sample.reportCount, Seconds(sample.elapsed));
+    // Fixed widths, so the bar in front keeps its length while the numbers grow.
+    const std::size_t countWidth = std::to_string(sample.reportCount).size();
+    return fmt::format("{:3}%  {:>{}}/{} reports  {:5.1f} s", sample.progress / 100,
+                       sample.reportsSent, countWidth, sample.reportCount, Seconds(sample.elapsed));
 }
 
 void ProgressDisplay::DrawBar(const ProgressSample& sample) {
@@ -37,13 +39,18 @@ void ProgressDisplay::DrawBar(const ProgressSample& sample) {
     const int room = std::min(TerminalColumns() - 1, 100) - static_cast<int>(figures.size()) - 3;
     std::string line;
     if (room >= 10) {
-        const int filled = static_cast<int>(static_cast<long long>(room) * sample.progress / kScale);
-        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(room - filled), '.') + "] ";
+        const int filled =
+            static_cast<int>(static_cast<long long>(room) * sample.progress / kScale);
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(room - filled), '.');
+        line += "] ";
     }
     line += figures;
     if (line == lastDrawn) return;
-    fmt::print("\r{}", line);
+    // Blanks over whatever a longer line before left behind.
+    const std::size_t blanks = lastDrawn.size() > line.size() ? lastDrawn.size() - line.size() : 0;
+    fmt::print("\r{}{}", line, std::string(blanks, ' '));
     std::fflush(stdout);
     lastDrawn = std::move(line);
 }

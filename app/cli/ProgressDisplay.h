@@ -8,7 +8,7 @@
 namespace fwu::cli {
 
 struct ProgressSample {
-    int progress = 0;     // 0-10,000, as CDownloader::GetProgress
+    int progress = 0;  // 0-10,000, as CDownloader::GetProgress
     int reportsSent = 0;
     int reportCount = 0;
     std::chrono::steady_clock::duration elapsed{};

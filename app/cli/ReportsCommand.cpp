@@ -79,9 +79,10 @@ int RunReports(const ReportsOptions& options) {
     const KindChoice choice = *ParseKindArgument(options.kind);
     const int needed = FramingOf(choice.kind).minReportLength;
     if (options.reportLength < needed) {
-        PrintError("--report-length {} is too small for {} reports: they need at least {} bytes "
-                   "(report ID included)",
-                   options.reportLength, KindName(choice.kind), needed);
+        PrintError(
+            "--report-length {} is too small for {} reports: they need at least {} bytes "
+            "(report ID included)",
+            options.reportLength, KindName(choice.kind), needed);
         return kExitUsage;
     }
     PrintingTransport transport(choice, static_cast<std::uint16_t>(options.reportLength));

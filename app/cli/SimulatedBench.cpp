@@ -24,9 +24,9 @@ struct FaultSpec {
 };
 
 constexpr FaultSpec kFaultSpecs[] = {
-    {"write", true, 1, 1e6, true},  {"vanish", true, 1, 1e6, true},
-    {"stall", true, 1, 1e6, true},  {"short", true, 1, 1e6, true},
-    {"noopen", false, 0, 0, true},  {"length", true, 1, 65535, true},
+    {"write", true, 1, 1e6, true},   {"vanish", true, 1, 1e6, true},
+    {"stall", true, 1, 1e6, true},   {"short", true, 1, 1e6, true},
+    {"noopen", false, 0, 0, true},   {"length", true, 1, 65535, true},
     {"pace", true, 0, 60000, false}, {"arrive", true, 0, 1e9, true},
 };
 
@@ -95,16 +95,17 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     const auto spec = std::find_if(std::begin(kFaultSpecs), std::end(kFaultSpecs),
                                    [&](const FaultSpec& s) { return s.name == name; });
     if (spec == std::end(kFaultSpecs)) {
-        return fmt::format("unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-                           "length=L, pace=MS or arrive=MS", name);
+        return fmt::format(
+            "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
+            "length=L, pace=MS or arrive=MS",
+            name);
     }
     fault.spec = spec;
     if (spec->takesValue && equals == std::string_view::npos) {
         return fmt::format("{} needs a value: {}=N", name, name);
     }
-    if (std::string why = ParseValue(equals == std::string_view::npos ? std::string_view()
-                                                                      : text.substr(equals + 1),
-                                     fault);
+    if (std::string why = ParseValue(
+            equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1), fault);
         !why.empty()) {
         return why;
     }
@@ -231,9 +232,11 @@ std::optional<std::string> SimulatedBench::Verify(const std::string& path,
     const DeviceModel& model = *state.model;
     if (model.HasError()) return "the simulated device rejected the download: " + model.Error();
     if (!model.Complete()) {
-        return fmt::format("the simulated device received only {} reports", model.ReportsReceived());
+        return fmt::format("the simulated device received only {} reports",
+                           model.ReportsReceived());
     }
-    const auto differ = std::mismatch(expected.begin(), expected.end(), model.ReceivedImage().begin());
+    const auto differ =
+        std::mismatch(expected.begin(), expected.end(), model.ReceivedImage().begin());
     if (differ.first != expected.end()) {
         return fmt::format("the simulated device's image differs from the file's at 0x{:04X}",
                            differ.first - expected.begin());

@@ -58,6 +58,7 @@ private:
     void ShowFileError(const wchar_t* what, const wchar_t* advice);
 
     void AddAboutToSystemMenu();
+    static BOOL CALLBACK DisableChild(HWND child, LPARAM self);
     void DisableChildren();
     void RestoreChildren();
     void RunDownload();

@@ -33,18 +33,18 @@ void CTQ415UpdaterDlg::RunDownload() {
     RunDownloadSequence(downloader, view);
 }
 
+BOOL CALLBACK CTQ415UpdaterDlg::DisableChild(HWND child, LPARAM self) {
+    auto* dialog = reinterpret_cast<CTQ415UpdaterDlg*>(self);
+    dialog->childStates.push_back({::IsWindowEnabled(child), child});
+    ::EnableWindow(child, FALSE);
+    return TRUE;
+}
+
 void CTQ415UpdaterDlg::DisableChildren() {
     childStates.clear();
     focusBeforeDownload = ::GetFocus();
-    ::EnumChildWindows(
-        GetSafeHwnd(),
-        [](HWND child, LPARAM self) -> BOOL {
-            auto* dialog = reinterpret_cast<CTQ415UpdaterDlg*>(self);
-            dialog->childStates.push_back({::IsWindowEnabled(child), child});
-            ::EnableWindow(child, FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
+    ::EnumChildWindows(GetSafeHwnd(), &CTQ415UpdaterDlg::DisableChild,
+                       reinterpret_cast<LPARAM>(this));
 }
 
 void CTQ415UpdaterDlg::RestoreChildren() {

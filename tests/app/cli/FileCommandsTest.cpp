@@ -13,7 +13,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -81,10 +82,10 @@ TEST_F(CliTest, InfoOfAFullImage) {
 
 TEST_F(CliTest, InfoNamesBadChecksumsDroppedBytesAndWhatEndedTheReading) {
     const std::string file = File("odd.hex",
-                                  ":0400100001020304E2\n"   // good, at 0x0010
-                                  ":02002000112200\n"       // checksum wrong (should be AB)
+                                  ":0400100001020304E2\n"          // good, at 0x0010
+                                  ":02002000112200\n"              // checksum wrong (should be AB)
                                   ":083FFC00A1A2A3A4A5A6A7A899\n"  // 4 bytes past 0x3FFF
-                                  ":00000006FA\n"           // unknown type: stops the reading
+                                  ":00000006FA\n"  // unknown type: stops the reading
                                   ":0100000055AA\n");
     RunResult result = Run({"info", file});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -96,8 +97,8 @@ TEST_F(CliTest, InfoNamesBadChecksumsDroppedBytesAndWhatEndedTheReading) {
 }
 
 TEST_F(CliTest, InfoWarnsWhenNothingLandsInTheImage) {
-    for (const std::string& file : {EofHex(), File("outside.hex", ":02400000AABB59\n:00000001FF\n"),
-                                    File("empty.bin", "")}) {
+    for (const std::string& file :
+         {EofHex(), File("outside.hex", ":02400000AABB59\n:00000001FF\n"), File("empty.bin", "")}) {
         RunResult result = Run({"info", file});
         EXPECT_EQ(result.exitCode, 0) << file;
         EXPECT_THAT(result.err, StartsWith("firmware-update: warning: "));
@@ -152,17 +153,23 @@ const FailingCommand kFailingCommands[] = {
     {"ReportsWithoutKind", {"reports", "@eof.hex"}, 2, "--kind"},
     {"UnknownKind", {"reports", "@eof.hex", "--kind", "block32"}, 2, "block32"},
     {"PairNotInTable", {"reports", "@eof.hex", "--kind", "1d79:0103"}, 2, "1d79:0103"},
-    {"ReportLengthZero", {"reports", "@eof.hex", "--kind", "chunk8", "--report-length", "0"}, 2,
+    {"ReportLengthZero",
+     {"reports", "@eof.hex", "--kind", "chunk8", "--report-length", "0"},
+     2,
      "--report-length"},
     {"ReportLengthTooSmall",
-     {"reports", "@eof.hex", "--kind", "addressed32", "--report-length", "34"}, 2,
+     {"reports", "@eof.hex", "--kind", "addressed32", "--report-length", "34"},
+     2,
      "too small for Addressed32 reports: they need at least 35 bytes"},
     {"AllAndDevice", {"flash", "@eof.hex", "--all", "--device", "sim0"}, 2, "--device"},
     {"WaitNotANumber", {"flash", "@eof.hex", "--wait=soon", "--simulate", "block64"}, 2, "--wait"},
-    {"UnknownFault", {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "melt=1"},
-     2, "melt"},
+    {"UnknownFault",
+     {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "melt=1"},
+     2,
+     "melt"},
     {"FaultForAMissingDevice",
-     {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "1:write=1"}, 2,
+     {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "1:write=1"},
+     2,
      "only 1 simulated devices"},
     {"UnknownSimulatedKind", {"list", "--simulate", "toaster"}, 2, "toaster"},
 };
@@ -182,8 +189,8 @@ TEST_F(CliTest, HelpAndVersionFollowGnuConventions) {
     }
     RunResult flashHelp = Run({"flash", "--help"});
     EXPECT_EQ(flashHelp.exitCode, 0);
-    for (const char* option : {"--simulate", "--device", "--all", "--wait", "--json", "--quiet",
-                               "--verbose"}) {
+    for (const char* option :
+         {"--simulate", "--device", "--all", "--wait", "--json", "--quiet", "--verbose"}) {
         EXPECT_THAT(flashHelp.out, HasSubstr(option));
     }
 }

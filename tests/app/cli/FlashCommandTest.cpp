@@ -8,8 +8,8 @@
 namespace fwu::test {
 namespace {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -77,14 +77,17 @@ TEST_P(FlashFaultTest, AFailedDownloadSaysWhyAndExitsWith1) {
 }
 
 const Fault kFaults[] = {
-    {"StartReportFails", {"--simulate", "block64", "--simulate-fault", "write=1"},
+    {"StartReportFails",
+     {"--simulate", "block64", "--simulate-fault", "write=1"},
      "report 1 of 257"},
     {"WriteFails", {"--simulate", "chunk8", "--simulate-fault", "write=100"}, "report 100 of 2049"},
-    {"DeviceVanishes", {"--simulate", "addressed32", "--simulate-fault", "vanish=10"},
+    {"DeviceVanishes",
+     {"--simulate", "addressed32", "--simulate-fault", "vanish=10"},
      "report 11 of 512"},
     {"WriteStalls", {"--simulate", "addressed32b", "--simulate-fault", "stall=3"}, "200 ms"},
     {"ShortWrite", {"--simulate", "block64", "--simulate-fault", "short=2"}, "report 2 of 257"},
-    {"ReportLengthTooSmall", {"--simulate", "addressed32", "--simulate-fault", "length=33"},
+    {"ReportLengthTooSmall",
+     {"--simulate", "addressed32", "--simulate-fault", "length=33"},
      "report length 33 is too small"},
 };
 
@@ -120,8 +123,8 @@ TEST_F(CliTest, DeviceChoosesTheSecondOfTwoAlikeDevices) {
     EXPECT_EQ(document["devices"][0]["path"], "sim1");
     EXPECT_EQ(document["devices"][0]["result"], "ok");
 
-    RunResult notOurs = Run({"flash", FullHex(), "--simulate", "block64", "--simulate",
-                             "keyboard", "--device", "sim1"});
+    RunResult notOurs = Run({"flash", FullHex(), "--simulate", "block64", "--simulate", "keyboard",
+                             "--device", "sim1"});
     EXPECT_EQ(notOurs.exitCode, 4);
     EXPECT_THAT(notOurs.err, HasSubstr("sim1 is 1234:0001, which is not a supported device"));
     RunResult absent = Run({"flash", FullHex(), "--simulate", "block64", "--device", "sim5"});
@@ -130,9 +133,9 @@ TEST_F(CliTest, DeviceChoosesTheSecondOfTwoAlikeDevices) {
 }
 
 TEST_F(CliTest, AllFlashesEveryDeviceAndFailsIfOneFails) {
-    RunResult result = Run({"flash", FullHex(), "--all", "--simulate", "block64", "--simulate",
-                            "keyboard", "--simulate", "chunk8", "--simulate", "addressed32",
-                            "--simulate-fault", "2:write=7"});
+    RunResult result =
+        Run({"flash", FullHex(), "--all", "--simulate", "block64", "--simulate", "keyboard",
+             "--simulate", "chunk8", "--simulate", "addressed32", "--simulate-fault", "2:write=7"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.out, HasSubstr("sim0: Block64 0f0d:0055: Download successful!"));
     EXPECT_THAT(result.out, HasSubstr("sim2: Chunk8 1d79:0101: Download error! report 7 of 2049"));
@@ -167,8 +170,8 @@ TEST_F(CliTest, JsonReportsEveryDeviceForScripts) {
     EXPECT_THAT(bad["reason"].get<std::string>(), HasSubstr("report 6 of 2049"));
     EXPECT_EQ(bad["reports_sent"], 5);
 
-    RunResult none = Run({"flash", FullHex(), "--json", "--simulate", "chunk8",
-                          "--simulate-fault", "noopen"});
+    RunResult none =
+        Run({"flash", FullHex(), "--json", "--simulate", "chunk8", "--simulate-fault", "noopen"});
     EXPECT_EQ(none.exitCode, 4);
     const json noDevice = ParseJson(none);
     EXPECT_EQ(noDevice["result"], "no_device");
@@ -177,8 +180,8 @@ TEST_F(CliTest, JsonReportsEveryDeviceForScripts) {
 }
 
 TEST_F(CliTest, ListShowsSupportedDevicesAndWithAllTheOthers) {
-    const std::vector<std::string> devices{"--simulate", "block64", "--simulate", "keyboard",
-                                           "--simulate", "chunk8", "--simulate-fault", "2:noopen"};
+    const std::vector<std::string> devices{"--simulate", "block64", "--simulate",       "keyboard",
+                                           "--simulate", "chunk8",  "--simulate-fault", "2:noopen"};
     RunResult ours = Run(Concat({"list"}, devices));
     EXPECT_EQ(ours.exitCode, 0);
     const std::vector<std::string> lines = Lines(ours.out);
@@ -224,15 +227,19 @@ TEST_F(CliTest, WaitFlashesADeviceThatAppearsAndGivesUpAtItsTimeout) {
     EXPECT_EQ(never.exitCode, 4);
     EXPECT_THAT(never.err, HasSubstr("Can't open device!"));
     EXPECT_THAT(never.err, HasSubstr("within 0.3 s"));
+
+    RunResult neverJson = Run({"flash", FullHex(), "--wait=0", "--json", "--simulate", "chunk8",
+                               "--simulate-fault", "arrive=600000"});
+    EXPECT_EQ(neverJson.exitCode, 4);
+    EXPECT_EQ(ParseJson(neverJson)["result"], "no_device");
 }
 
 TEST_F(CliTest, CtrlCStopsBetweenReportsAndSaysTheImageIsPartial) {
     if (!InterruptsSupported()) GTEST_SKIP() << "no Ctrl-C for a child process here";
     RunOptions interrupt;
     interrupt.interruptWhen = " reports ";  // the first progress line: the download runs
-    RunResult result = Run({"flash", FullHex(), "--simulate", "chunk8", "--simulate-fault",
-                            "pace=2"},
-                           interrupt);
+    RunResult result =
+        Run({"flash", FullHex(), "--simulate", "chunk8", "--simulate-fault", "pace=2"}, interrupt);
     ASSERT_TRUE(result.interruptSent) << result.out;
     EXPECT_EQ(result.exitCode, 130) << result.err;
     EXPECT_THAT(result.err, HasSubstr("holds a partial image"));
@@ -241,9 +248,9 @@ TEST_F(CliTest, CtrlCStopsBetweenReportsAndSaysTheImageIsPartial) {
 
     RunOptions waiting;
     waiting.interruptWhen = "Waiting for";
-    RunResult wait = Run({"flash", FullHex(), "--wait", "--simulate", "chunk8",
-                          "--simulate-fault", "arrive=600000"},
-                         waiting);
+    RunResult wait = Run(
+        {"flash", FullHex(), "--wait", "--simulate", "chunk8", "--simulate-fault", "arrive=600000"},
+        waiting);
     EXPECT_EQ(wait.exitCode, 130);
     EXPECT_THAT(wait.err, HasSubstr("nothing was flashed"));
 }

@@ -60,12 +60,11 @@ const DryRun kDryRuns[] = {
     {"1D79:4000", DeviceKind::kAddressed32B, 100, 512},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ReportsTest, ::testing::ValuesIn(kDryRuns),
-                         [](const auto& test) {
-                             std::string name = test.param.kindArgument;
-                             std::erase(name, ':');
-                             return name + "_L" + std::to_string(test.param.reportLength);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportsTest, ::testing::ValuesIn(kDryRuns), [](const auto& test) {
+    std::string name = test.param.kindArgument;
+    std::erase(name, ':');
+    return name + "_L" + std::to_string(test.param.reportLength);
+});
 
 TEST_F(CliTest, Addressed32BDevicesGetExactlyTheAddressed32Reports) {
     RunResult first = Run({"reports", FullHex(), "--kind", "1d79:4000"});

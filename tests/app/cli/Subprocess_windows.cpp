@@ -70,8 +70,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         const std::wstring path = ProgramPath(program);
         std::wstring commandLine = Quoted(path);
         for (const std::string& argument : arguments) {
-            commandLine += L" " + Quoted(std::filesystem::path(std::u8string(
-                                             argument.begin(), argument.end())).wstring());
+            commandLine +=
+                L" " + Quoted(std::filesystem::path(std::u8string(argument.begin(), argument.end()))
+                                  .wstring());
         }
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);

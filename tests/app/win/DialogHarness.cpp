@@ -38,34 +38,42 @@ bool SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                                  &result) != 0;
 }
 
+// Enumeration callbacks are named functions: only they get the system's calling convention
+// on every architecture.
+BOOL CALLBACK TakeVisibleDialog(HWND candidate, LPARAM out) {
+    if (ClassName(candidate) != L"#32770" || !::IsWindowVisible(candidate)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = candidate;
+    return FALSE;
+}
+
 HWND FindThreadDialog(DWORD threadId) {
     HWND found = nullptr;
-    ::EnumThreadWindows(
-        threadId,
-        [](HWND candidate, LPARAM out) -> BOOL {
-            if (ClassName(candidate) != L"#32770" || !::IsWindowVisible(candidate)) return TRUE;
-            *reinterpret_cast<HWND*>(out) = candidate;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(threadId, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
+struct OwnedSearch {
+    HWND owner;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK TakeOwnedWindow(HWND candidate, LPARAM data) {
+    auto* search = reinterpret_cast<OwnedSearch*>(data);
+    if (::GetWindow(candidate, GW_OWNER) == search->owner && ::IsWindowVisible(candidate)) {
+        search->found.push_back(candidate);
+    }
+    return TRUE;
+}
+
 std::vector<HWND> OwnedWindows(HWND owner) {
-    struct Search {
-        HWND owner;
-        std::vector<HWND> found;
-    } search{owner, {}};
-    ::EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (::GetWindow(candidate, GW_OWNER) == s->owner && ::IsWindowVisible(candidate)) {
-                s->found.push_back(candidate);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedSearch search{owner, {}};
+    ::EnumWindows(&TakeOwnedWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK TakeChild(HWND child, LPARAM out) {
+    reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+    return TRUE;
 }
 
 void PressOk(HWND box) {
@@ -145,13 +153,7 @@ int DialogHarness::ProgressPosition() const {
 
 std::vector<ControlState> DialogHarness::Controls() const {
     std::vector<HWND> children;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM out) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    ::EnumChildWindows(window, &TakeChild, reinterpret_cast<LPARAM>(&children));
     std::vector<ControlState> states;
     for (HWND child : children) {
         const bool visible = (::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0;

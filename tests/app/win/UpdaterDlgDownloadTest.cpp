@@ -2,7 +2,12 @@
 // locked and restored, the device closed or left open, and the guards while a download runs.
 #include "UpdaterDlgFixture.h"
 
-namespace fwu::test {
+namespace fwu {
+
+// Test names show the kind's name (found by argument-dependent lookup, so in fwu).
+void PrintTo(DeviceKind kind, std::ostream* out) { *out << KindName(kind); }
+
+namespace test {
 namespace {
 
 constexpr const char* kNoInterfaceTrace = "Request interface data error\n";
@@ -55,8 +60,7 @@ TEST_P(EveryKindTest, SuccessFillsTheBarClosesTheDeviceAndRestoresTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindTest,
                          ::testing::Values(DeviceKind::kBlock64, DeviceKind::kChunk8,
-                                           DeviceKind::kAddressed32, DeviceKind::kAddressed32B),
-                         [](const auto& info) { return std::string(KindName(info.param)); });
+                                           DeviceKind::kAddressed32, DeviceKind::kAddressed32B));
 
 TEST_F(UpdaterDlgTest, WriteFailureSaysErrorAndLeavesTheDeviceOpenUntilTheNextDownload) {
     const DeviceKindRow& row = FirstRowOf(DeviceKind::kChunk8);
@@ -78,13 +82,14 @@ TEST_F(UpdaterDlgTest, WriteFailureSaysErrorAndLeavesTheDeviceOpenUntilTheNextDo
     EXPECT_EQ(Dialog().ProgressPosition(), 10000);
     EXPECT_EQ(Dialog().Controls(), before);
     EXPECT_TRUE(sim.State(device).open);
+    const int opensForOneDownload = sim.State(device).opens;
 
     // The next download starts over on a freshly opened device (write 5 is behind it now).
     Dialog().Click(IDOK);
     EXPECT_EQ(Dialog().AnswerMessageBox(), L"Download successful!");
     ASSERT_TRUE(Dialog().WaitUntilIdle());
     EXPECT_FALSE(sim.State(device).open);
-    EXPECT_EQ(sim.State(device).opens, 2);
+    EXPECT_EQ(sim.State(device).opens, 2 * opensForOneDownload);
 }
 
 // While the worker runs, nothing the user (or a stray message) does starts a second download,
@@ -130,4 +135,5 @@ TEST_F(UpdaterDlgTest, RunningDownloadIgnoresDownloadFileCommandsAndClosing) {
 }
 
 }  // namespace
-}  // namespace fwu::test
+}  // namespace test
+}  // namespace fwu

@@ -107,6 +107,9 @@ struct FailedOpen {
     const char* contents;  // nullptr: the file does not exist
 };
 
+// Test names show the case's name, not its bytes.
+void PrintTo(const FailedOpen& failure, std::ostream* out) { *out << failure.name; }
+
 class FailedOpenTest : public UpdaterDlgTest, public ::testing::WithParamInterface<FailedOpen> {};
 
 // The box names the file and the reason, and the fields still describe the image that is
@@ -137,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ":1000000001020304\n"},
                       FailedOpen{"CutBeforeEnd", IDC_OPEN_FILE, L"cut2.hex",
                                  ":0400000001020304F2\n:10000000010203\n"},
-                      FailedOpen{"MissingRaw", IDC_OPEN_BIN_FILE, L"gone.bin", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      FailedOpen{"MissingRaw", IDC_OPEN_BIN_FILE, L"gone.bin", nullptr}));
 
 TEST_F(UpdaterDlgTest, FailedSaveIsToldAndChangesNoField) {
     Start();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WinError.h"
+#include "WinHandles.h"
 #include "WinOverlappedWrite.h"
 
 namespace fwu::win {
@@ -69,7 +70,9 @@ TEST(OverlappedWrite, FailedWriteCarriesTheSystemsReason) {
 }
 
 TEST(ErrorText, GivesTheSystemsMessageAndTheNumber) {
-    EXPECT_EQ(ErrorText(ERROR_ACCESS_DENIED), "Access denied. (error 5)");
+    const std::string denied = ErrorText(ERROR_ACCESS_DENIED);  // wording differs by system
+    EXPECT_GT(denied.size(), std::string(" (error 5)").size());
+    EXPECT_EQ(denied.substr(denied.size() - 10), " (error 5)") << denied;
     EXPECT_EQ(ErrorText(0xDEADu), "error 57005");
 }
 

@@ -69,7 +69,7 @@ TEST_F(WineHidTest, OpensEachInterfaceByIndexAndEndsAfterTheLast) {
 }
 
 TEST_F(WineHidTest, FindDeviceSkipsWinesInterfacesAndEndsWithTheTraces) {
-    DebugOutputListener listener;
+    test::DebugOutputListener listener;
     ASSERT_TRUE(listener.Listening());
     std::vector<std::string> sunk;
     WindowsHidTransport traced([&sunk](std::string_view text) { sunk.emplace_back(text); });
