@@ -28,16 +28,16 @@ DeviceKind KindArg(const benchmark::State& state) {
 // One simulated device of `kind`; the downloader is ready to Download.
 struct Bench {
     Bench(DeviceKind kind, std::chrono::microseconds pacing) {
-        SimulatedInterface spec;
+        SimulatedInterface setup;
         for (const DeviceKindRow& row : kDeviceKindTable) {
             if (row.kind != kind) continue;
-            spec.vendorId = row.vendorId;
-            spec.productId = row.productId;
+            setup.vendorId = row.vendorId;
+            setup.productId = row.productId;
             break;
         }
-        spec.model = kind;
-        spec.pacing = pacing;
-        device = sim.Add(spec);
+        setup.model = kind;
+        setup.pacing = pacing;
+        device = sim.Add(setup);
         sim.SetRecordReports(false);
     }
 

@@ -32,7 +32,7 @@ constexpr FaultSpec kFaultSpecs[] = {
 
 struct Fault {
     int device = -1;  // -1: every device
-    const FaultSpec* spec = nullptr;
+    const FaultSpec* setup = nullptr;
     double value = 0;
 };
 
@@ -74,15 +74,15 @@ std::string ParseDevicePrefix(std::string_view& text, Fault& fault) {
 }
 
 std::string ParseValue(std::string_view text, Fault& fault) {
-    const FaultSpec& spec = *fault.spec;
-    if (!spec.takesValue) {
-        return text.empty() ? std::string() : fmt::format("{} takes no value", spec.name);
+    const FaultSpec& setup = *fault.setup;
+    if (!setup.takesValue) {
+        return text.empty() ? std::string() : fmt::format("{} takes no value", setup.name);
     }
     const auto value = ParseNumber(text);
-    if (!value || *value < spec.lowest || *value > spec.highest ||
-        (spec.whole && std::floor(*value) != *value)) {
-        return fmt::format("{} needs a {}number from {} to {}", spec.name,
-                           spec.whole ? "whole " : "", spec.lowest, spec.highest);
+    if (!value || *value < setup.lowest || *value > setup.highest ||
+        (setup.whole && std::floor(*value) != *value)) {
+        return fmt::format("{} needs a {}number from {} to {}", setup.name,
+                           setup.whole ? "whole " : "", setup.lowest, setup.highest);
     }
     fault.value = *value;
     return {};
@@ -92,16 +92,16 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (std::string why = ParseDevicePrefix(text, fault); !why.empty()) return why;
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const auto spec = std::find_if(std::begin(kFaultSpecs), std::end(kFaultSpecs),
+    const auto setup = std::find_if(std::begin(kFaultSpecs), std::end(kFaultSpecs),
                                    [&](const FaultSpec& s) { return s.name == name; });
-    if (spec == std::end(kFaultSpecs)) {
+    if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
             "length=L, pace=MS or arrive=MS",
             name);
     }
-    fault.spec = spec;
-    if (spec->takesValue && equals == std::string_view::npos) {
+    fault.setup = setup;
+    if (setup->takesValue && equals == std::string_view::npos) {
         return fmt::format("{} needs a value: {}=N", name, name);
     }
     if (std::string why = ParseValue(
@@ -109,7 +109,7 @@ std::string ParseFault(std::string_view text, Fault& fault) {
         !why.empty()) {
         return why;
     }
-    if (fault.spec->name == "arrive" && fault.device >= 0) return "arrive applies to every device";
+    if (fault.setup->name == "arrive" && fault.device >= 0) return "arrive applies to every device";
     return {};
 }
 
@@ -121,7 +121,7 @@ Fault MustParseFault(std::string_view text) {
 
 void Apply(const Fault& fault, SimulatedInterface& device) {
     const auto whole = static_cast<int>(fault.value);
-    const std::string_view name = fault.spec->name;
+    const std::string_view name = fault.setup->name;
     if (name == "write") device.failWrite = whole;
     if (name == "vanish") device.vanishAfter = whole;
     if (name == "stall") device.stallWrite = whole;
@@ -210,7 +210,7 @@ SimulatedBench::SimulatedBench(const SimulationOptions& options) {
         simulated.Add(std::move(device));
     }
     for (const Fault& fault : faults) {
-        if (fault.spec->name != "arrive") continue;
+        if (fault.setup->name != "arrive") continue;
         const auto delay = std::chrono::milliseconds(static_cast<long long>(fault.value));
         arrival = std::make_unique<Arrival>(simulated, delay);
     }

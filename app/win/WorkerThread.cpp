@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace fwu::ui {

@@ -16,17 +16,17 @@ namespace {
 using Reports = std::vector<std::vector<std::uint8_t>>;
 
 SimulatedInterface DeviceOf(DeviceKind kind, std::uint16_t length = 65) {
-    SimulatedInterface spec;
+    SimulatedInterface setup;
     for (const DeviceKindRow& row : kDeviceKindTable) {
         if (row.kind == kind) {
-            spec.vendorId = row.vendorId;
-            spec.productId = row.productId;
+            setup.vendorId = row.vendorId;
+            setup.productId = row.productId;
             break;
         }
     }
-    spec.outputReportByteLength = length;
-    spec.model = kind;
-    return spec;
+    setup.outputReportByteLength = length;
+    setup.model = kind;
+    return setup;
 }
 
 class DownloadTest : public testing::Test {
@@ -112,9 +112,9 @@ TEST_F(DownloadTest, FirstAddressed32RowIsFoundAlone) {
 // Reports sent to a device with these IDs, with the pattern image.
 Reports ReportsFor(std::uint16_t productId) {
     SimulatedTransport sim;
-    SimulatedInterface spec = DeviceOf(DeviceKind::kAddressed32);
-    spec.productId = productId;
-    sim.Add(spec);
+    SimulatedInterface setup = DeviceOf(DeviceKind::kAddressed32);
+    setup.productId = productId;
+    sim.Add(setup);
     CDownloader downloader(sim);
     test::LoadImage(downloader, test::PatternImage());
     downloader.FindDevice();
@@ -156,9 +156,9 @@ class FailedWrite : public DownloadTest, public testing::WithParamInterface<Fail
 
 TEST_P(FailedWrite, EndsTheDownloadAtThatReport) {
     const FailureCase c = GetParam();
-    SimulatedInterface spec = DeviceOf(c.kind);
-    spec.failWrite = c.failingWrite;
-    const int device = sim.Add(spec);
+    SimulatedInterface setup = DeviceOf(c.kind);
+    setup.failWrite = c.failingWrite;
+    const int device = sim.Add(setup);
     Start();
     EXPECT_FALSE(downloader.Download());
     EXPECT_EQ(downloader.GetDownloadError(), c.error);
@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "report 300 of 512 (data report 300): I/O error (simulated)"}));
 
 TEST_F(DownloadTest, DeviceGoneMidDownload) {
-    SimulatedInterface spec = DeviceOf(DeviceKind::kChunk8);
-    spec.vanishAfter = 100;
-    const int device = sim.Add(spec);
+    SimulatedInterface setup = DeviceOf(DeviceKind::kChunk8);
+    setup.vanishAfter = 100;
+    const int device = sim.Add(setup);
     Start();
     EXPECT_FALSE(downloader.Download());
     EXPECT_EQ(downloader.GetDownloadError(),
@@ -204,9 +204,9 @@ TEST_F(DownloadTest, DeviceGoneMidDownload) {
 }
 
 TEST_F(DownloadTest, StalledWriteTimesOut) {
-    SimulatedInterface spec = DeviceOf(DeviceKind::kAddressed32);
-    spec.stallWrite = 5;
-    sim.Add(spec);
+    SimulatedInterface setup = DeviceOf(DeviceKind::kAddressed32);
+    setup.stallWrite = 5;
+    sim.Add(setup);
     Start();
     downloader.SetWriteTimeout(std::chrono::milliseconds(30));
     EXPECT_FALSE(downloader.Download());
@@ -216,9 +216,9 @@ TEST_F(DownloadTest, StalledWriteTimesOut) {
 }
 
 TEST_F(DownloadTest, ShortWriteFails) {
-    SimulatedInterface spec = DeviceOf(DeviceKind::kBlock64);
-    spec.shortWrite = 3;
-    sim.Add(spec);
+    SimulatedInterface setup = DeviceOf(DeviceKind::kBlock64);
+    setup.shortWrite = 3;
+    sim.Add(setup);
     Start();
     EXPECT_FALSE(downloader.Download());
     EXPECT_EQ(downloader.GetDownloadError(),

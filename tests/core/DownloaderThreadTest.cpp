@@ -44,13 +44,13 @@ private:
 class DownloadThreadTest : public testing::Test {
 protected:
     void SetUp() override {
-        SimulatedInterface spec;
-        spec.vendorId = 0x1D79;
-        spec.productId = 0x0101;
-        spec.outputReportByteLength = 9;
-        spec.model = DeviceKind::kChunk8;
-        spec.pacing = 100us;  // long enough for the watcher to see the download move
-        device = sim.Add(spec);
+        SimulatedInterface setup;
+        setup.vendorId = 0x1D79;
+        setup.productId = 0x0101;
+        setup.outputReportByteLength = 9;
+        setup.model = DeviceKind::kChunk8;
+        setup.pacing = 100us;  // long enough for the watcher to see the download move
+        device = sim.Add(setup);
         test::LoadImage(downloader, test::PatternImage());
     }
 

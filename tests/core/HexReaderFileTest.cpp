@@ -40,7 +40,11 @@ TEST(HexReaderFile, DirectoryIsRefusedCleanly) {
 }
 
 TEST(HexReaderFile, SystemReadErrorNamesTheReason) {
-    // Reading the start of one's own address space fails with EIO on Linux.
+    // Reading the start of one's own address space fails with EIO on Linux. A Windows build
+    // under Wine sees the same file through drive Z: with another error: Linux only.
+#ifdef _WIN32
+    GTEST_SKIP() << "/proc/self/mem is a Linux file";
+#endif
     const std::filesystem::path failing = "/proc/self/mem";
     std::error_code ec;
     if (!std::filesystem::exists(failing, ec)) GTEST_SKIP() << "no " << failing;

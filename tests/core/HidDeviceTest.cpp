@@ -14,12 +14,12 @@ constexpr std::uint16_t kVid = 0x1D79;
 constexpr std::uint16_t kPid = 0x0102;
 
 SimulatedInterface Ours(std::string path, std::uint16_t length = 65) {
-    SimulatedInterface spec;
-    spec.path = std::move(path);
-    spec.vendorId = kVid;
-    spec.productId = kPid;
-    spec.outputReportByteLength = length;
-    return spec;
+    SimulatedInterface setup;
+    setup.path = std::move(path);
+    setup.vendorId = kVid;
+    setup.productId = kPid;
+    setup.outputReportByteLength = length;
+    return setup;
 }
 
 class HidDeviceTest : public testing::Test {
@@ -175,10 +175,10 @@ TEST_F(HidDeviceTest, CloseTwiceAndDestructorClose) {
 }
 
 TEST_F(HidDeviceTest, WritePassesReportsAndReportsFailures) {
-    SimulatedInterface spec = Ours("device", 9);
-    spec.failWrite = 2;
-    spec.stallWrite = 3;
-    sim.Add(spec);
+    SimulatedInterface setup = Ours("device", 9);
+    setup.failWrite = 2;
+    setup.stallWrite = 3;
+    sim.Add(setup);
     CHidDevice device(sim);
     const std::uint8_t report[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_FALSE(device.Write(report, sizeof report));

@@ -18,7 +18,7 @@ std::size_t ShortCount(std::size_t length) { return length * 5 / 8; }
 }  // namespace
 
 struct SimulatedTransport::Entry {
-    SimulatedInterface spec;
+    SimulatedInterface setup;
     SimulatedDeviceState state;
     int openConnections = 0;
     int goodWrites = 0;
@@ -41,15 +41,15 @@ public:
 
     bool GetAttributes(HidAttributes& out) override {
         std::lock_guard lock(transport.mutex);
-        if (!entry.spec.attributesReadable || entry.state.vanished) return false;
-        out = {entry.spec.vendorId, entry.spec.productId, 0x0100};
+        if (!entry.setup.attributesReadable || entry.state.vanished) return false;
+        out = {entry.setup.vendorId, entry.setup.productId, 0x0100};
         return true;
     }
 
     bool GetCaps(HidCaps& out) override {
         std::lock_guard lock(transport.mutex);
-        if (!entry.spec.capsReadable || entry.state.vanished) return false;
-        out.outputReportByteLength = entry.spec.outputReportByteLength;
+        if (!entry.setup.capsReadable || entry.state.vanished) return false;
+        out.outputReportByteLength = entry.setup.outputReportByteLength;
         return true;
     }
 
@@ -58,7 +58,7 @@ public:
         const Clock::time_point start = Clock::now();
         Clock::time_point completion;
         WriteResult result = WriteLocked(report, timeout, start, completion);
-        if (result.ok && entry.spec.pacing.count() > 0) std::this_thread::sleep_until(completion);
+        if (result.ok && entry.setup.pacing.count() > 0) std::this_thread::sleep_until(completion);
         return result;
     }
 
@@ -68,7 +68,7 @@ private:
     // time spent within a frame (waking up late included) costs nothing, as on a real bus;
     // a host that misses a frame loses it.
     Clock::time_point FrameCompletion(Clock::time_point start) {
-        const Clock::duration frame = entry.spec.pacing;
+        const Clock::duration frame = entry.setup.pacing;
         if (!entry.frameOrigin) entry.frameOrigin = entry.lastCompletion = start;
         const Clock::time_point origin = *entry.frameOrigin;
         const Clock::time_point nextFree = entry.lastCompletion + frame;
@@ -81,22 +81,22 @@ private:
                             std::chrono::milliseconds timeout, Clock::time_point start,
                             Clock::time_point& completion) {
         std::unique_lock lock(transport.mutex);
-        const SimulatedInterface& spec = entry.spec;
+        const SimulatedInterface& setup = entry.setup;
         SimulatedDeviceState& state = entry.state;
         const int number = ++state.writes;
         if (state.vanished) return WriteResult::Failed("device disconnected");
-        if (number == spec.stallWrite) {
+        if (number == setup.stallWrite) {
             entry.stallWake.wait_for(lock, timeout, [] { return false; });
             return WriteResult::Failed("write timed out after " +
                                        std::to_string(timeout.count()) + " ms");
         }
-        if (number == spec.failWrite) return WriteResult::Failed("I/O error (simulated)");
-        if (number == spec.shortWrite) {
+        if (number == setup.failWrite) return WriteResult::Failed("I/O error (simulated)");
+        if (number == setup.shortWrite) {
             return WriteResult::Failed("wrote " + std::to_string(ShortCount(report.size())) +
                                        " of " + std::to_string(report.size()) + " bytes");
         }
         Deliver(report, state);
-        if (spec.pacing.count() > 0) completion = FrameCompletion(start);
+        if (setup.pacing.count() > 0) completion = FrameCompletion(start);
         return WriteResult::Ok();
     }
 
@@ -105,7 +105,7 @@ private:
     void Deliver(std::span<const std::uint8_t> report, SimulatedDeviceState& state) {
         if (state.model) state.model->Receive(report);
         if (transport.recordReports) state.reports.emplace_back(report.begin(), report.end());
-        if (++entry.goodWrites == entry.spec.vanishAfter) state.vanished = true;
+        if (++entry.goodWrites == entry.setup.vanishAfter) state.vanished = true;
     }
 
     SimulatedTransport& transport;
@@ -115,45 +115,45 @@ private:
 SimulatedTransport::SimulatedTransport() = default;
 SimulatedTransport::~SimulatedTransport() = default;
 
-int SimulatedTransport::Add(SimulatedInterface spec) {
+int SimulatedTransport::Add(SimulatedInterface setup) {
     std::lock_guard lock(mutex);
     const int index = static_cast<int>(entries.size());
-    if (spec.path.empty()) spec.path = "sim:" + std::to_string(index);
+    if (setup.path.empty()) setup.path = "sim:" + std::to_string(index);
     auto entry = std::make_unique<Entry>();
-    if (spec.model) entry->state.model.emplace(*spec.model, spec.outputReportByteLength);
-    entry->spec = std::move(spec);
+    if (setup.model) entry->state.model.emplace(*setup.model, setup.outputReportByteLength);
+    entry->setup = std::move(setup);
     entries.push_back(std::move(entry));
     return index;
 }
 
 int SimulatedTransport::AddDevice(DeviceKind kind, std::uint16_t reportLength) {
-    SimulatedInterface spec;
+    SimulatedInterface setup;
     for (const DeviceKindRow& row : kDeviceKindTable) {
         if (row.kind != kind) continue;
-        spec.vendorId = row.vendorId;
-        spec.productId = row.productId;
+        setup.vendorId = row.vendorId;
+        setup.productId = row.productId;
         break;
     }
-    spec.outputReportByteLength = reportLength;
-    spec.model = kind;
-    return Add(std::move(spec));
+    setup.outputReportByteLength = reportLength;
+    setup.model = kind;
+    return Add(std::move(setup));
 }
 
 // Made-up IDs of devices that are not ours; they only have to miss the device kind table.
 int SimulatedTransport::AddKeyboard() {
-    SimulatedInterface spec;
-    spec.vendorId = 0xFEED;
-    spec.productId = 0x0001;
-    spec.outputReportByteLength = 2;  // the LED report
-    return Add(std::move(spec));
+    SimulatedInterface setup;
+    setup.vendorId = 0xFEED;
+    setup.productId = 0x0001;
+    setup.outputReportByteLength = 2;  // the LED report
+    return Add(std::move(setup));
 }
 
 int SimulatedTransport::AddMouse() {
-    SimulatedInterface spec;
-    spec.vendorId = 0xFEED;
-    spec.productId = 0x0002;
-    spec.outputReportByteLength = 0;  // no output reports at all
-    return Add(std::move(spec));
+    SimulatedInterface setup;
+    setup.vendorId = 0xFEED;
+    setup.productId = 0x0002;
+    setup.outputReportByteLength = 0;  // no output reports at all
+    return Add(std::move(setup));
 }
 
 void SimulatedTransport::SetListFails(bool fails) {
@@ -215,17 +215,17 @@ SimulatedTransport::Entry* SimulatedTransport::PresentAt(int memberIndex) {
 // expects one whole download per opening.
 InterfaceLookup SimulatedTransport::Open(Entry& entry) {
     InterfaceLookup lookup;
-    const SimulatedInterface& spec = entry.spec;
-    lookup.path = spec.path;
-    if (spec.detailSizeFails || spec.detailFails) {
-        lookup.status = spec.detailSizeFails ? InterfaceStatus::kDetailSizeFailed
+    const SimulatedInterface& setup = entry.setup;
+    lookup.path = setup.path;
+    if (setup.detailSizeFails || setup.detailFails) {
+        lookup.status = setup.detailSizeFails ? InterfaceStatus::kDetailSizeFailed
                                              : InterfaceStatus::kDetailFailed;
         lookup.path.clear();
         return lookup;
     }
-    if (!spec.canOpen) {
+    if (!setup.canOpen) {
         lookup.status = InterfaceStatus::kCannotOpen;
-        lookup.error = spec.openError;
+        lookup.error = setup.openError;
         return lookup;
     }
     ++entry.state.opens;
@@ -243,14 +243,14 @@ std::vector<InterfaceInfo> SimulatedTransport::ListInterfaces() {
     if (listFails) return list;
     for (const std::unique_ptr<Entry>& entry : entries) {
         if (entry->state.vanished) continue;
-        const SimulatedInterface& spec = entry->spec;
+        const SimulatedInterface& setup = entry->setup;
         InterfaceInfo info;
-        info.path = spec.path;
-        info.attributesKnown = spec.attributesReadable;
-        if (spec.attributesReadable) info.attributes = {spec.vendorId, spec.productId, 0x0100};
-        if (spec.capsReadable) info.outputReportByteLength = spec.outputReportByteLength;
-        info.canOpen = spec.canOpen;
-        if (!spec.canOpen) info.openError = spec.openError;
+        info.path = setup.path;
+        info.attributesKnown = setup.attributesReadable;
+        if (setup.attributesReadable) info.attributes = {setup.vendorId, setup.productId, 0x0100};
+        if (setup.capsReadable) info.outputReportByteLength = setup.outputReportByteLength;
+        info.canOpen = setup.canOpen;
+        if (!setup.canOpen) info.openError = setup.openError;
         list.push_back(std::move(info));
     }
     return list;

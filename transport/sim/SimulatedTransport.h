@@ -64,7 +64,7 @@ public:
     ~SimulatedTransport() override;
 
     // Adds an interface at the end of the enumeration order; returns its index.
-    int Add(SimulatedInterface spec);
+    int Add(SimulatedInterface setup);
     // A supported device of `kind` (IDs from the first table row of that kind).
     int AddDevice(DeviceKind kind, std::uint16_t reportLength = 65);
     int AddKeyboard();

@@ -25,22 +25,22 @@ void CopyText(std::uint8_t* field, std::size_t size, const std::string& text) {
 
 }  // namespace
 
-UhidDevice::UhidDevice(const UhidSpec& spec) {
+UhidDevice::UhidDevice(const UhidSpec& setup) {
     fd = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
     if (fd < 0) throw SystemError("cannot open /dev/uhid");
     uhid_event event{};
     event.type = UHID_CREATE2;
     uhid_create2_req& create = event.u.create2;
-    CopyText(create.name, sizeof create.name, spec.name);
-    CopyText(create.uniq, sizeof create.uniq, spec.name);
-    if (spec.reportDescriptor.size() > sizeof create.rd_data) {
+    CopyText(create.name, sizeof create.name, setup.name);
+    CopyText(create.uniq, sizeof create.uniq, setup.name);
+    if (setup.reportDescriptor.size() > sizeof create.rd_data) {
         throw std::runtime_error("report descriptor too long for uhid");
     }
-    std::memcpy(create.rd_data, spec.reportDescriptor.data(), spec.reportDescriptor.size());
-    create.rd_size = static_cast<std::uint16_t>(spec.reportDescriptor.size());
+    std::memcpy(create.rd_data, setup.reportDescriptor.data(), setup.reportDescriptor.size());
+    create.rd_size = static_cast<std::uint16_t>(setup.reportDescriptor.size());
     create.bus = kBusUsb;
-    create.vendor = spec.vendorId;
-    create.product = spec.productId;
+    create.vendor = setup.vendorId;
+    create.product = setup.productId;
     create.version = 0x0100;
     Send(&event, sizeof event);
 }

@@ -26,7 +26,7 @@ public:
     using OutputHandler = std::function<void(std::span<const std::uint8_t>)>;
 
     // Creates the device; throws std::runtime_error (with the system's reason) when it can't.
-    explicit UhidDevice(const UhidSpec& spec);
+    explicit UhidDevice(const UhidSpec& setup);
     ~UhidDevice();
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;

@@ -79,12 +79,12 @@ TEST(SimulatedTransport, ListThatCannotBeBuilt) {
 
 TEST(SimulatedTransport, FaultsOnDemand) {
     SimulatedTransport sim;
-    SimulatedInterface spec;
-    spec.outputReportByteLength = 65;
-    spec.failWrite = 2;
-    spec.shortWrite = 3;
-    spec.stallWrite = 4;
-    sim.Add(spec);
+    SimulatedInterface setup;
+    setup.outputReportByteLength = 65;
+    setup.failWrite = 2;
+    setup.shortWrite = 3;
+    setup.stallWrite = 4;
+    sim.Add(setup);
     std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
 
     EXPECT_TRUE(device->Write(Report(65), 1s).ok);
@@ -106,10 +106,10 @@ TEST(SimulatedTransport, FaultsOnDemand) {
 
 TEST(SimulatedTransport, VanishedDeviceFailsEveryWriteAndLeavesTheEnumeration) {
     SimulatedTransport sim;
-    SimulatedInterface spec;
-    spec.outputReportByteLength = 9;
-    spec.vanishAfter = 2;
-    sim.Add(spec);
+    SimulatedInterface setup;
+    setup.outputReportByteLength = 9;
+    setup.vanishAfter = 2;
+    sim.Add(setup);
     sim.AddMouse();
     std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
 
@@ -160,10 +160,10 @@ TEST(SimulatedTransport, RecordingCanBeTurnedOff) {
 
 TEST(SimulatedTransport, PacedWriteTakesItsTime) {
     SimulatedTransport sim;
-    SimulatedInterface spec;
-    spec.outputReportByteLength = 9;
-    spec.pacing = 3ms;
-    sim.Add(spec);
+    SimulatedInterface setup;
+    setup.outputReportByteLength = 9;
+    setup.pacing = 3ms;
+    sim.Add(setup);
     std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
     const Clock::time_point before = Clock::now();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(device->Write(Report(9), 1s).ok);
