@@ -28,14 +28,7 @@ DeviceKind KindArg(const benchmark::State& state) {
 // One simulated device of `kind`; the downloader is ready to Download.
 struct Bench {
     Bench(DeviceKind kind, std::chrono::microseconds pacing) {
-        SimulatedInterface setup;
-        for (const DeviceKindRow& row : kDeviceKindTable) {
-            if (row.kind != kind) continue;
-            setup.vendorId = row.vendorId;
-            setup.productId = row.productId;
-            break;
-        }
-        setup.model = kind;
+        SimulatedInterface setup = SimulatedDeviceOf(kind);
         setup.pacing = pacing;
         device = sim.Add(setup);
         sim.SetRecordReports(false);

@@ -15,20 +15,6 @@ namespace {
 
 using Reports = std::vector<std::vector<std::uint8_t>>;
 
-SimulatedInterface DeviceOf(DeviceKind kind, std::uint16_t length = 65) {
-    SimulatedInterface setup;
-    for (const DeviceKindRow& row : kDeviceKindTable) {
-        if (row.kind == kind) {
-            setup.vendorId = row.vendorId;
-            setup.productId = row.productId;
-            break;
-        }
-    }
-    setup.outputReportByteLength = length;
-    setup.model = kind;
-    return setup;
-}
-
 class DownloadTest : public testing::Test {
 protected:
     // Loads the pattern image and opens the first supported device.
@@ -54,7 +40,7 @@ class EveryKind : public DownloadTest, public testing::WithParamInterface<KindCa
 
 TEST_P(EveryKind, DownloadDeliversTheWholeImageWithItsProgress) {
     const auto [kind, length] = GetParam();
-    const int device = sim.Add(DeviceOf(kind, length));
+    const int device = sim.Add(SimulatedDeviceOf(kind, length));
     std::vector<int> progressAtWrite;
     hooked.SetBeforeWrite([&](int) { progressAtWrite.push_back(downloader.GetProgress()); });
     Start();
@@ -112,7 +98,7 @@ TEST_F(DownloadTest, FirstAddressed32RowIsFoundAlone) {
 // Reports sent to a device with these IDs, with the pattern image.
 Reports ReportsFor(std::uint16_t productId) {
     SimulatedTransport sim;
-    SimulatedInterface setup = DeviceOf(DeviceKind::kAddressed32);
+    SimulatedInterface setup = SimulatedDeviceOf(DeviceKind::kAddressed32);
     setup.productId = productId;
     sim.Add(setup);
     CDownloader downloader(sim);
@@ -156,7 +142,7 @@ class FailedWrite : public DownloadTest, public testing::WithParamInterface<Fail
 
 TEST_P(FailedWrite, EndsTheDownloadAtThatReport) {
     const FailureCase c = GetParam();
-    SimulatedInterface setup = DeviceOf(c.kind);
+    SimulatedInterface setup = SimulatedDeviceOf(c.kind);
     setup.failWrite = c.failingWrite;
     const int device = sim.Add(setup);
     Start();
@@ -189,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "report 300 of 512 (data report 300): I/O error (simulated)"}));
 
 TEST_F(DownloadTest, DeviceGoneMidDownload) {
-    SimulatedInterface setup = DeviceOf(DeviceKind::kChunk8);
+    SimulatedInterface setup = SimulatedDeviceOf(DeviceKind::kChunk8);
     setup.vanishAfter = 100;
     const int device = sim.Add(setup);
     Start();
@@ -204,7 +190,7 @@ TEST_F(DownloadTest, DeviceGoneMidDownload) {
 }
 
 TEST_F(DownloadTest, StalledWriteTimesOut) {
-    SimulatedInterface setup = DeviceOf(DeviceKind::kAddressed32);
+    SimulatedInterface setup = SimulatedDeviceOf(DeviceKind::kAddressed32);
     setup.stallWrite = 5;
     sim.Add(setup);
     Start();
@@ -216,7 +202,7 @@ TEST_F(DownloadTest, StalledWriteTimesOut) {
 }
 
 TEST_F(DownloadTest, ShortWriteFails) {
-    SimulatedInterface setup = DeviceOf(DeviceKind::kBlock64);
+    SimulatedInterface setup = SimulatedDeviceOf(DeviceKind::kBlock64);
     setup.shortWrite = 3;
     sim.Add(setup);
     Start();
@@ -243,7 +229,7 @@ TEST_F(DownloadTest, ReportLengthTooSmallSendsNothing) {
           Case{DeviceKind::kAddressed32, 0,
                "report length 0 is too small for Addressed32 reports (35 bytes needed)"}}) {
         SimulatedTransport local;
-        const int device = local.Add(DeviceOf(c.kind, c.length));
+        const int device = local.Add(SimulatedDeviceOf(c.kind, c.length));
         CDownloader engine(local);
         ASSERT_TRUE(engine.FindDevice());
         EXPECT_FALSE(engine.Download());

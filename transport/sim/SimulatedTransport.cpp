@@ -126,7 +126,7 @@ int SimulatedTransport::Add(SimulatedInterface setup) {
     return index;
 }
 
-int SimulatedTransport::AddDevice(DeviceKind kind, std::uint16_t reportLength) {
+SimulatedInterface SimulatedDeviceOf(DeviceKind kind, std::uint16_t reportLength) {
     SimulatedInterface setup;
     for (const DeviceKindRow& row : kDeviceKindTable) {
         if (row.kind != kind) continue;
@@ -136,7 +136,11 @@ int SimulatedTransport::AddDevice(DeviceKind kind, std::uint16_t reportLength) {
     }
     setup.outputReportByteLength = reportLength;
     setup.model = kind;
-    return Add(std::move(setup));
+    return setup;
+}
+
+int SimulatedTransport::AddDevice(DeviceKind kind, std::uint16_t reportLength) {
+    return Add(SimulatedDeviceOf(kind, reportLength));
 }
 
 // Made-up IDs of devices that are not ours; they only have to miss the device kind table.

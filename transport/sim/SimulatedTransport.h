@@ -48,6 +48,9 @@ struct SimulatedInterface {
     bool detailFails = false;
 };
 
+// A supported device of `kind`: the IDs of the first table row of that kind and its model.
+SimulatedInterface SimulatedDeviceOf(DeviceKind kind, std::uint16_t reportLength = 65);
+
 // What one simulated interface has seen.
 struct SimulatedDeviceState {
     int writes = 0;          // write calls, failed ones included

@@ -167,7 +167,9 @@ TEST(SimulatedTransport, PacedWriteTakesItsTime) {
     std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
     const Clock::time_point before = Clock::now();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(device->Write(Report(9), 1s).ok);
-    EXPECT_GE(Clock::now() - before, 9ms);
+    // Unpaced, three writes take microseconds. The bound leaves a frame of slack: Wine's
+    // timed waits can end a fraction of a millisecond before its clock says they should.
+    EXPECT_GE(Clock::now() - before, 6ms);
 }
 
 TEST(SimulatedTransport, TracesKeepTheirOrder) {
