@@ -15,20 +15,20 @@ CDownloader::~CDownloader() { CloseDevice(); }
 
 // Both loads read into a fresh buffer: a file that fails half-way must not leave a mixture
 // behind that the next download would flash.
-bool CDownloader::LoadBinFile(const std::filesystem::path& path) {
+bool CDownloader::LoadWith(ImageReader read, const std::filesystem::path& path) {
     auto fresh = std::make_unique<Image>();
-    fileReport = ReadRawFile(path, *fresh);
+    fileReport = read(path, *fresh);
     if (!fileReport.ok()) return false;
     ReplaceImage(*fresh);
     return true;
 }
 
+bool CDownloader::LoadBinFile(const std::filesystem::path& path) {
+    return LoadWith(&ReadRawFile, path);
+}
+
 bool CDownloader::LoadHexFile(const std::filesystem::path& path) {
-    auto fresh = std::make_unique<Image>();
-    fileReport = ReadHexFile(path, *fresh);
-    if (!fileReport.ok()) return false;
-    ReplaceImage(*fresh);
-    return true;
+    return LoadWith(&ReadHexFile, path);
 }
 
 bool CDownloader::SaveBinFile(const std::filesystem::path& path) {

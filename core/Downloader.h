@@ -71,6 +71,8 @@ private:
     // Report `index` of the whole sequence into `report`, then one write; false (and
     // downloadError set) on a stop request or a failed write.
     bool SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report);
+    using ImageReader = FileReport (*)(const std::filesystem::path&, Image&);
+    bool LoadWith(ImageReader read, const std::filesystem::path& path);
     void ReplaceImage(const Image& fresh);
 
     std::uint8_t isChunk8 = 0;
