@@ -1,6 +1,8 @@
 #include "DeviceKinds.h"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdio>
 
 namespace fwu {
 
@@ -28,7 +30,58 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::optional<std::uint16_t> ParseHex16(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    std::uint16_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<DeviceKindRow> ParseVidPid(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto vendor = ParseHex16(text.substr(0, colon));
+    const auto product = ParseHex16(text.substr(colon + 1));
+    if (!vendor || !product) return std::nullopt;
+    const auto kind = KindOf(*vendor, *product);
+    if (!kind) return std::nullopt;
+    return DeviceKindRow{*vendor, *product, *kind};
+}
+
+std::string LowerVidPid(const DeviceKindRow& row) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", unsigned{row.vendorId}, unsigned{row.productId});
+    return text;
+}
+
 }  // namespace
+
+std::optional<DeviceKindRow> ParseKindArgument(std::string_view text) {
+    if (const auto kind = ParseKindName(text)) {
+        for (const DeviceKindRow& row : kDeviceKindTable) {
+            if (row.kind == *kind) return row;
+        }
+    }
+    return ParseVidPid(text);
+}
+
+std::string KindArgumentError(std::string_view text) {
+    if (ParseKindArgument(text)) return {};
+    if (text.find(':') != std::string_view::npos) {
+        return std::string(text) + " is not a supported VID:PID; use " + KindArgumentHelp();
+    }
+    return "unknown device kind '" + std::string(text) + "'; use " + KindArgumentHelp();
+}
+
+std::string KindArgumentHelp() {
+    std::string pairs;
+    for (const DeviceKindRow& row : kDeviceKindTable) {
+        pairs += (pairs.empty() ? "" : ", ") + LowerVidPid(row);
+    }
+    return "block64, chunk8, addressed32, addressed32b or VID:PID (" + pairs + ")";
+}
 
 std::optional<DeviceKind> KindOf(std::uint16_t vendorId, std::uint16_t productId) {
     for (const DeviceKindRow& row : kDeviceKindTable) {

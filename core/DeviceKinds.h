@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fwu {
@@ -32,5 +33,13 @@ std::string_view KindName(DeviceKind kind);
 
 // Lower-case command-line spelling: "block64", "chunk8", "addressed32", "addressed32b".
 std::optional<DeviceKind> ParseKindName(std::string_view name);
+
+// A device kind as a person names it: a kind name (any case; it takes the IDs of the kind's
+// first table row) or a VID:PID pair of the table in hex ("1d79:0102", "0x1D79:0x0102").
+std::optional<DeviceKindRow> ParseKindArgument(std::string_view text);
+// Why `text` is not a kind, for a usage message; empty when it is one.
+std::string KindArgumentError(std::string_view text);
+// "block64, chunk8, addressed32, addressed32b or VID:PID (0f0d:0055, 1d79:0101, ...)"
+std::string KindArgumentHelp();
 
 }  // namespace fwu

@@ -36,6 +36,11 @@ bool CDownloader::SaveBinFile(const std::filesystem::path& path) {
     return fileReport.ok();
 }
 
+void CDownloader::UseImageOf(const CDownloader& loaded_) {
+    *image = *loaded_.image;
+    loaded = loaded_.loaded;
+}
+
 int CDownloader::GetChecksum() const { return ImageChecksum(*image); }
 
 void CDownloader::ReplaceImage(const Image& fresh) {

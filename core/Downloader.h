@@ -35,6 +35,8 @@ public:
     bool LoadBinFile(const std::filesystem::path& path);
     bool LoadHexFile(const std::filesystem::path& path);
     bool SaveBinFile(const std::filesystem::path& path);
+    // Takes the image another downloader has loaded (one file, several devices at once).
+    void UseImageOf(const CDownloader& loaded);
     int GetChecksum() const;
     bool IsFileLoaded() const { return loaded != 0; }
     const Image& GetImage() const { return *image; }
@@ -45,6 +47,10 @@ public:
     // Closes any open device and opens the first supported one in device kind table order.
     // Always true; IsDeviceOpen() tells whether a device was found.
     bool FindDevice();
+    // Closes any open device and opens the supported device at `path` (a path from the
+    // transport's list). False when it is not present, cannot be opened or is not one of the
+    // supported devices; GetDeviceOpenError() says why.
+    bool OpenDevice(const std::string& path);
     bool IsDeviceOpen() const;
     // Sends the image to the open device in its kind's framing. True only when every report
     // was written. The device stays open whatever the result.
@@ -52,6 +58,9 @@ public:
     void CloseDevice();
     int GetProgress() const { return progress.load(std::memory_order_relaxed); }
 
+    // How the last Download ended.
+    enum class DownloadStatus { kNotRun, kSent, kFailed, kStopped };
+    DownloadStatus GetDownloadStatus() const { return downloadStatus; }
     // Why the last Download failed ("report 18 of 257 (data report 17): <write error>",
     // "report length 33 is too small for Addressed32 reports (35 bytes needed)", "stopped by
     // user: the device holds a partial image"). Empty after a success.
@@ -64,10 +73,16 @@ public:
     int GetReportCount() const;
     std::optional<DeviceKind> GetDeviceKind() const;
     const CHidDevice& GetDevice() const { return device; }
+    // The supported devices that the last FindDevice or OpenDevice found present but could
+    // not open, each with the system's reason in openError.
+    const std::vector<InterfaceInfo>& GetUnopenableDevices() const { return unopenable; }
+    // Why the last OpenDevice failed.
+    const std::string& GetDeviceOpenError() const { return deviceOpenError; }
     void SetWriteTimeout(std::chrono::milliseconds timeout) { device.SetWriteTimeout(timeout); }
 
 private:
     bool SendReports(DeviceKind kind);
+    void SetKind(DeviceKind kind);
     // Report `index` of the whole sequence into `report`, then one write; false (and
     // downloadError set) on a stop request or a failed write.
     bool SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report);
@@ -86,6 +101,9 @@ private:
 
     FileReport fileReport;
     std::string downloadError;
+    std::string deviceOpenError;
+    std::vector<InterfaceInfo> unopenable;
+    DownloadStatus downloadStatus = DownloadStatus::kNotRun;
     std::atomic<bool> stopRequested{false};
     std::atomic<int> reportsSent{0};
 };

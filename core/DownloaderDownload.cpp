@@ -31,15 +31,43 @@ std::string ReportName(DeviceKind kind, int index) {
 
 bool CDownloader::FindDevice() {
     CloseDevice();
+    unopenable.clear();
     for (const DeviceKindRow& row : kDeviceKindTable) {
-        if (!device.Open(row.vendorId, row.productId, 0)) continue;
-        isBlock64 = row.kind == DeviceKind::kBlock64;
-        isChunk8 = row.kind == DeviceKind::kChunk8;
-        isAddressed32 = row.kind == DeviceKind::kAddressed32;
-        isAddressed32B = row.kind == DeviceKind::kAddressed32B;
+        const bool found = device.Open(row.vendorId, row.productId, 0);
+        const std::vector<InterfaceInfo>& skipped = device.GetUnopenable();
+        unopenable.insert(unopenable.end(), skipped.begin(), skipped.end());
+        if (!found) continue;
+        SetKind(row.kind);
         return true;
     }
     return true;
+}
+
+bool CDownloader::OpenDevice(const std::string& path) {
+    CloseDevice();
+    deviceOpenError.clear();
+    const bool opened = device.OpenPath(path);
+    unopenable = device.GetUnopenable();
+    if (!opened) {
+        deviceOpenError = device.GetOpenError();
+        return false;
+    }
+    const HidAttributes& ids = device.GetAttributes();
+    const std::optional<DeviceKind> kind = KindOf(ids.vendorId, ids.productId);
+    if (!kind) {
+        device.Close();
+        deviceOpenError = "it is not one of the supported devices";
+        return false;
+    }
+    SetKind(*kind);
+    return true;
+}
+
+void CDownloader::SetKind(DeviceKind kind) {
+    isBlock64 = kind == DeviceKind::kBlock64;
+    isChunk8 = kind == DeviceKind::kChunk8;
+    isAddressed32 = kind == DeviceKind::kAddressed32;
+    isAddressed32B = kind == DeviceKind::kAddressed32B;
 }
 
 bool CDownloader::IsDeviceOpen() const { return device.IsOpen(); }
@@ -67,12 +95,15 @@ bool CDownloader::Download() {
     downloadError.clear();
     stopRequested.store(false);
     reportsSent.store(0, std::memory_order_relaxed);
+    downloadStatus = DownloadStatus::kFailed;
     const std::optional<DeviceKind> kind = GetDeviceKind();
     if (!kind) {
         downloadError = "no supported device is open";
         return false;
     }
-    return SendReports(*kind);
+    const bool sent = SendReports(*kind);
+    if (sent) downloadStatus = DownloadStatus::kSent;
+    return sent;
 }
 
 bool CDownloader::SendReports(DeviceKind kind) {
@@ -101,6 +132,7 @@ bool CDownloader::SendReports(DeviceKind kind) {
 bool CDownloader::SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report) {
     // Checked only between reports, so a stop never leaves a report half-written.
     if (stopRequested.load()) {
+        downloadStatus = DownloadStatus::kStopped;
         downloadError = "stopped by user: the device holds a partial image";
         return false;
     }

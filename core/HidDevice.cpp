@@ -1,5 +1,6 @@
 #include "HidDevice.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -7,31 +8,12 @@ namespace fwu {
 
 namespace {
 
-// The device layer's trace for each way a lookup ends the enumeration.
-const char* TraceFor(InterfaceStatus status) {
-    switch (status) {
-        case InterfaceStatus::kNoList: return "Can't find any device\n";
-        case InterfaceStatus::kEndOfList: return "Request interface data error\n";
-        case InterfaceStatus::kDetailSizeFailed: return "Request size of symbolic link name error\n";
-        case InterfaceStatus::kDetailFailed: return "Request symbolic link name error\n";
-        case InterfaceStatus::kCannotOpen:
-        case InterfaceStatus::kOpened: break;
-    }
-    return nullptr;
-}
-
-// Every status except these two ends the walk over the enumeration.
-bool EndsEnumeration(InterfaceStatus status) {
-    return status != InterfaceStatus::kCannotOpen && status != InterfaceStatus::kOpened;
+bool HasIds(const InterfaceInfo& info, std::uint16_t vendorId, std::uint16_t productId) {
+    return info.attributesKnown && info.attributes.vendorId == vendorId &&
+           info.attributes.productId == productId;
 }
 
 }  // namespace
-
-InterfaceLookup OpenHidInterface(HidTransport& transport, int memberIndex) {
-    InterfaceLookup lookup = transport.OpenInterface(memberIndex);
-    if (const char* trace = TraceFor(lookup.status)) transport.Trace(trace);
-    return lookup;
-}
 
 CHidDevice::CHidDevice(HidTransport& transport_) : transport(transport_) {}
 
@@ -41,20 +23,74 @@ CHidDevice::~CHidDevice() {
 
 bool CHidDevice::Open(std::uint16_t vendorId, std::uint16_t productId, int index) {
     handle.reset();
-    path.clear();
+    opened = {};
+    unopenable.clear();
+    const InterfaceList list = transport.ListInterfaces();
+    if (list.end == ListEnd::kNoList) {
+        transport.Trace("Can't find any device\n");
+        return false;
+    }
     int matches = 0;
-    for (int member = 0;; ++member) {
-        InterfaceLookup lookup = OpenHidInterface(transport, member);
-        if (EndsEnumeration(lookup.status)) return false;
-        if (lookup.status == InterfaceStatus::kCannotOpen) continue;
-        if (!ReadDescription(*lookup.connection)) continue;
+    for (const InterfaceInfo& info : list.interfaces) {
+        std::unique_ptr<HidConnection> connection = OpenListed(info, vendorId, productId);
+        if (!connection || !ReadDescription(*connection)) continue;
         if (attributes.vendorId != vendorId || attributes.productId != productId) continue;
         if (matches++ != index) continue;
-        handle = std::move(lookup.connection);
-        path = std::move(lookup.path);
-        closed = 0;
+        Keep(std::move(connection), info);
         return true;
     }
+    // A listing cut short has been traced by the backend where it stopped.
+    if (list.end == ListEnd::kComplete) transport.Trace("Request interface data error\n");
+    return false;
+}
+
+bool CHidDevice::OpenPath(const std::string& path) {
+    handle.reset();
+    opened = {};
+    unopenable.clear();
+    openError.clear();
+    const InterfaceList list = transport.ListInterfaces();
+    const auto found = std::find_if(list.interfaces.begin(), list.interfaces.end(),
+                                    [&](const InterfaceInfo& info) { return info.path == path; });
+    if (found == list.interfaces.end()) {
+        openError = list.end == ListEnd::kNoList ? list.error : "the device is not present";
+        return false;
+    }
+    std::unique_ptr<HidConnection> connection =
+        OpenListed(*found, found->attributes.vendorId, found->attributes.productId);
+    if (!connection) return false;
+    if (!ReadDescription(*connection)) {
+        openError = "the device's attributes or capabilities cannot be read";
+        return false;
+    }
+    Keep(std::move(connection), *found);
+    return true;
+}
+
+std::unique_ptr<HidConnection> CHidDevice::OpenListed(const InterfaceInfo& info,
+                                                      std::uint16_t vendorId,
+                                                      std::uint16_t productId) {
+    OpenResult result = transport.Open(info.path);
+    if (result.connection) return std::move(result.connection);
+    openError = result.error;
+    if (HasIds(info, vendorId, productId)) {
+        unopenable.push_back(info);
+        unopenable.back().canOpen = false;
+        unopenable.back().openError = std::move(result.error);
+    }
+    return nullptr;
+}
+
+void CHidDevice::Keep(std::unique_ptr<HidConnection> connection, InterfaceInfo info) {
+    handle = std::move(connection);
+    opened = std::move(info);
+    opened.attributes = attributes;
+    opened.attributesKnown = true;
+    opened.outputReportByteLength = caps.outputReportByteLength;
+    opened.canOpen = true;
+    opened.openError.clear();
+    openError.clear();
+    closed = 0;
 }
 
 bool CHidDevice::ReadDescription(HidConnection& connection) {
@@ -69,7 +105,7 @@ bool CHidDevice::ReadDescription(HidConnection& connection) {
 
 void CHidDevice::Close() {
     handle.reset();
-    path.clear();
+    opened = {};
     closed = 1;
 }
 

@@ -8,19 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HidTransport.h"
 
 namespace fwu {
-
-// Opens the interface at `memberIndex` of a fresh enumeration and writes the device layer's
-// trace for each way that can fail:
-//   kNoList            "Can't find any device\n"
-//   kEndOfList         "Request interface data error\n"
-//   kDetailSizeFailed  "Request size of symbolic link name error\n"
-//   kDetailFailed      "Request symbolic link name error\n"
-// kCannotOpen and kOpened are returned without a trace.
-InterfaceLookup OpenHidInterface(HidTransport& transport, int memberIndex);
 
 class CHidDevice {
 public:
@@ -33,17 +25,29 @@ public:
     CHidDevice& operator=(const CHidDevice&) = delete;
 
     // Opens the `index`-th (0 = first) present interface with these IDs, in enumeration order.
-    // Interfaces that cannot be opened are skipped and not counted; every other interface
-    // opened on the way is closed again. An interface whose attributes or capabilities cannot
-    // be read never matches. A connection still held from before is dropped (and so closed);
-    // callers close first.
+    // Every interface of the list is opened once until the match; those that cannot be opened
+    // are skipped and not counted, every other one is closed again. An interface whose
+    // attributes or capabilities cannot be read never matches. A connection still held from
+    // before is dropped (and so closed); callers close first. Traces:
+    //   "Can't find any device\n"        the interfaces could not be listed
+    //   "Request interface data error\n" the end of the list was reached without a match
     bool Open(std::uint16_t vendorId, std::uint16_t productId, int index);
+    // Opens the present interface at `path`, whatever its IDs; false when it is not present
+    // or cannot be opened (GetOpenError() says why).
+    bool OpenPath(const std::string& path);
     void Close();
     bool IsOpen() const;
 
     int GetOutputReportByteLength() const;
     const HidAttributes& GetAttributes() const { return attributes; }
-    const std::string& GetPath() const { return path; }
+    // What the list said of the open interface (path, serial number, USB port, ...).
+    const InterfaceInfo& GetInterface() const { return opened; }
+    const std::string& GetPath() const { return opened.path; }
+
+    // Interfaces with the IDs asked for that the last Open or OpenPath found present but
+    // could not open, with the system's reason in openError.
+    const std::vector<InterfaceInfo>& GetUnopenable() const { return unopenable; }
+    const std::string& GetOpenError() const { return openError; }
 
     // One output report of `length` bytes; false when the write fails, is short or times out.
     bool Write(const std::uint8_t* buffer, std::size_t length);
@@ -55,13 +59,20 @@ private:
     // Reads the attributes and capabilities of `connection` into the object; on failure both
     // are cleared so that they cannot match.
     bool ReadDescription(HidConnection& connection);
+    // Opens `info`; an interface that cannot be opened is remembered when its listed IDs are
+    // `vendorId`/`productId`.
+    std::unique_ptr<HidConnection> OpenListed(const InterfaceInfo& info,
+                                              std::uint16_t vendorId, std::uint16_t productId);
+    void Keep(std::unique_ptr<HidConnection> connection, InterfaceInfo info);
 
     HidTransport& transport;
     std::unique_ptr<HidConnection> handle;  // empty = no device open
     HidAttributes attributes;               // of the interface examined last
     HidCaps caps;                           // of the interface examined last
     int closed = 1;
-    std::string path;
+    InterfaceInfo opened;
+    std::vector<InterfaceInfo> unopenable;
+    std::string openError;
     std::string writeError;
     std::chrono::milliseconds writeTimeout = kDefaultWriteTimeout;
 };

@@ -1,13 +1,14 @@
 // The one seam between the device layer and the operating system's HID services.
 //
-// Its shape follows what the device layer expects of the system: interfaces are visited by
-// enumeration index over a freshly built list of present interfaces; an index either ends the
-// list, names an interface that cannot be opened, or gives an open connection. An open
-// connection reads its attributes and capabilities and writes whole output reports.
+// A transport lists the HID interfaces present now, in the system's enumeration order, each
+// with what identifies it (path, IDs, serial number, USB port, ...), and opens one of them
+// by its path. An open connection reads its attributes and capabilities and writes whole
+// output reports.
 //
 // Implementations: the Windows backend (SetupAPI + HID), the Linux backend (sysfs + hidraw)
-// and the simulated backend for tests and dry runs. A transport is used by one thread at a
-// time; a connection may outlive nothing of its transport (destroy connections first).
+// and the simulated backend for tests, demos and dry runs. ListInterfaces and Open may be
+// called from several threads at once; each connection is used by one thread at a time and
+// must not outlive its transport.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "TraceSink.h"
 
 namespace fwu {
 
@@ -53,41 +56,50 @@ public:
                               std::chrono::milliseconds timeout) = 0;
 };
 
-enum class InterfaceStatus {
-    kNoList,            // the list of present interfaces could not be built
-    kEndOfList,         // no interface at this index (or enumeration failed there)
-    kDetailSizeFailed,  // the interface's path could not be sized
-    kDetailFailed,      // the interface's path could not be read
-    kCannotOpen,        // the interface exists but could not be opened
-    kOpened,
-};
-
-struct InterfaceLookup {
-    InterfaceStatus status = InterfaceStatus::kEndOfList;
-    std::string path;   // device path or node, when known
-    std::string error;  // kCannotOpen: the system's reason ("Permission denied", ...)
-    std::unique_ptr<HidConnection> connection;  // set only for kOpened
-};
-
-// Everything known about one present interface, for listing devices to a person.
+// Everything the system tells about one present interface. What a system does not give is
+// empty, never made up (a uhid device has no USB port; Linux has no release number).
 struct InterfaceInfo {
-    std::string path;
+    std::string path;  // Windows device path, hidraw node, "sim0", ...
     HidAttributes attributes;
     bool attributesKnown = false;
     std::uint16_t outputReportByteLength = 0;
+    std::string serialNumber;  // the device's serial number string
+    std::string usbPort;       // "1-2.3" (Linux), "Port_#0002.Hub_#0001" (Windows)
+    std::string manufacturer;
+    std::string product;
     bool canOpen = false;
     std::string openError;  // why it cannot be opened, when canOpen is false
+};
+
+// How a listing ended.
+enum class ListEnd {
+    kComplete,  // every present interface is in the list
+    kNoList,    // the system could not list the interfaces at all
+    kCutShort,  // the listing stopped at an interface the system could not describe; the
+                // backend has traced why
+};
+
+struct InterfaceList {
+    ListEnd end = ListEnd::kComplete;
+    std::string error;  // why, when the listing did not complete
+    std::vector<InterfaceInfo> interfaces;
+};
+
+struct OpenResult {
+    std::unique_ptr<HidConnection> connection;  // empty when the open failed
+    std::string error;  // the system's reason ("Permission denied", "Access is denied", ...)
 };
 
 class HidTransport {
 public:
     virtual ~HidTransport() = default;
 
-    // Builds a fresh list of present HID interfaces and opens the one at `memberIndex`.
-    virtual InterfaceLookup OpenInterface(int memberIndex) = 0;
+    // Every present interface in enumeration order, without keeping any open. Whether an
+    // interface can be opened is found out by opening it and closing it again.
+    virtual InterfaceList ListInterfaces() = 0;
 
-    // Every present interface in enumeration order, without keeping any open.
-    virtual std::vector<InterfaceInfo> ListInterfaces() = 0;
+    // Opens the interface at `path` (a path from ListInterfaces) for writing.
+    virtual OpenResult Open(const std::string& path) = 0;
 
     // The device layer's trace output (the debugger output on Windows).
     virtual void Trace(std::string_view text) = 0;

@@ -7,9 +7,8 @@
 
 #include "Commands.h"
 #include "ExitCode.h"
-#include "KindArgument.h"
 #include "Messages.h"
-#include "SimulatedBench.h"
+#include "SimulationArguments.h"
 
 #ifndef FWU_VERSION
 #define FWU_VERSION "0.0.0.0"
@@ -50,7 +49,7 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
         .add_option("--simulate-fault", simulation.faults,
                     "For demos and tests: a fault or property of simulated device N (0 = the "
                     "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
-                    "length=L, pace=MS, arrive=MS (repeatable)")
+                    "length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P (repeatable)")
         ->option_text("[N:]FAULT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -112,19 +111,45 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
     AddFile(*command, flash.file);
     AddSimulation(*command, flash.simulation);
     CLI::Option* device = command
-                              ->add_option("--device", flash.device,
+                              ->add_option("--device", flash.selector.path,
                                            "Flash the supported device at NODE (path or node "
                                            "name, as `list` shows it)")
                               ->option_text("NODE");
-    command->add_flag("--all", flash.all, "Flash every supported device attached, in turn")
-        ->excludes(device)
-        ->option_text(" ");
-    device->option_text("NODE");
     command
+        ->add_option("--serial", flash.selector.serialNumber,
+                     "Flash the supported device(s) with this serial number")
+        ->option_text("SERIAL");
+    command
+        ->add_option("--port", flash.selector.usbPort,
+                     "Flash the supported device(s) in this USB port (as `list` shows it)")
+        ->option_text("PORT");
+    CLI::Option* all =
+        command
+            ->add_flag("--all", flash.all,
+                       "Flash every supported device attached (that --serial/--port choose), "
+                       "all at once")
+            ->excludes(device)
+            ->option_text(" ");
+    CLI::Option* wait = command
         ->add_flag("--wait", parsed.wait,
                    "Wait for a supported device to appear, at most SECONDS (default: forever)")
         ->option_text("[=SECONDS]");
-    command->add_flag("--json", flash.json, "Print one JSON object with the results, for scripts");
+    CLI::Option* watch = command->add_flag(
+        "--watch", flash.watch,
+        "Station: flash every supported device (that --serial/--port choose) as it is plugged "
+        "in, several at once, until Ctrl-C")
+        ->excludes(device)->excludes(all)->excludes(wait)->option_text(" ");
+    command->add_option("--count", flash.count, "With --watch: end after N units")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000000))
+        ->needs(watch);
+    command->add_option("--log", flash.logPath,
+                        "With --watch: append one CSV line per finished unit to PATH")
+        ->option_text("PATH")
+        ->needs(watch);
+    command->add_flag("--json", flash.json,
+                      "Print one JSON object with the results (with --watch: one per unit and "
+                      "line), for scripts");
     command->add_flag("-q,--quiet", flash.quiet, "No progress, only the outcome");
     command->add_flag("-v,--verbose", flash.verbose, "Show the device layer's traces on stderr");
     command
@@ -176,6 +201,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                  std::string(kProgramName));
     app.set_version_flag("--version", std::string(kProgramName) + " " FWU_VERSION);
     app.require_subcommand(1);
+    // Options are -x and --name on every system: "/path" is a file, never an option.
+    app.allow_windows_style_options(false);
     app.footer(kFooter);
     Parsed parsed;
     AddFileCommands(app, parsed);

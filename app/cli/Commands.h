@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "DeviceIdentity.h"
 #include "ImageFile.h"
+#include "SimulationArguments.h"
 
 namespace fwu::cli {
 
-// Simulated devices instead of the system's, for demos, tests and trying the tool out.
-struct SimulationOptions {
-    std::vector<std::string> devices;  // KIND, VID:PID, "keyboard" or "mouse", in order
-    std::vector<std::string> faults;   // [N:]NAME[=VALUE], see SimulatedBench.h
-    bool Active() const { return !devices.empty(); }
-};
+class DeviceSource;
+
+// Simulated devices instead of the system's, for demos, tests and trying the tool out
+// (--simulate, --simulate-fault).
+using SimulationOptions = SimulationArguments;
 
 struct ReportsOptions {
     FileOptions file;
@@ -25,7 +26,7 @@ struct ReportsOptions {
 struct FlashOptions {
     FileOptions file;
     SimulationOptions simulation;
-    std::string device;  // --device NODE
+    DeviceSelector selector;  // --device, --serial, --port
     bool all = false;
     bool wait = false;
     double waitSeconds = -1;  // < 0: forever
@@ -33,6 +34,10 @@ struct FlashOptions {
     bool quiet = false;
     bool verbose = false;
     int writeTimeoutMs = 5000;
+    // The production station: flash every supported device as it is plugged in.
+    bool watch = false;
+    int count = 0;        // --count N: end after N units (0: until Ctrl-C)
+    std::string logPath;  // --log PATH: one CSV line per finished unit
 };
 
 struct ListOptions {
@@ -47,6 +52,8 @@ int RunConvert(const FileOptions& options, const std::string& output);
 int RunInfo(const FileOptions& options);
 int RunReports(const ReportsOptions& options);
 int RunFlash(const FlashOptions& options);
+// flash --watch: called by RunFlash with the file loaded into `loaded`.
+int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded);
 int RunList(const ListOptions& options);
 
 }  // namespace fwu::cli

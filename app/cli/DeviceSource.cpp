@@ -1,6 +1,5 @@
 #include "DeviceSource.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -17,15 +16,15 @@ void TraceToStderr(std::string_view text) {
     std::fflush(stderr);
 }
 
-}  // namespace
-
-// Stands in for a backend the build does not have.
-class DeviceSource::Empty : public HidTransport {
+// Stands in for a backend the build does not have: nothing is ever present.
+class NoTransport : public HidTransport {
 public:
-    InterfaceLookup OpenInterface(int) override { return {}; }
-    std::vector<InterfaceInfo> ListInterfaces() override { return {}; }
+    InterfaceList ListInterfaces() override { return {}; }
+    OpenResult Open(const std::string&) override { return {nullptr, "this build has no HID backend"}; }
     void Trace(std::string_view) override {}
 };
+
+}  // namespace
 
 void DeviceSource::TellNoBackend() {
     PrintError(
@@ -34,40 +33,40 @@ void DeviceSource::TellNoBackend() {
         SystemTransportName());
 }
 
-std::unique_ptr<DeviceSource> DeviceSource::Make(const SimulationOptions& simulation,
+std::unique_ptr<DeviceSource> DeviceSource::Make(const SimulationArguments& simulation,
                                                  bool verbose) {
     std::unique_ptr<DeviceSource> source(new DeviceSource);
     const TraceSink sink = verbose ? TraceSink(TraceToStderr) : TraceSink();
     if (simulation.Active()) {
-        source->bench = std::make_unique<SimulatedBench>(simulation);
-        source->front = std::make_unique<OnlyPathTransport>(source->bench->Transport(), sink);
+        source->simulated = std::make_unique<SimulatedTransport>();
+        source->simulated->SetTraceSink(sink);
+        AddSimulatedDevices(*source->simulated, simulation);
+        source->transport = source->simulated.get();
+        source->reachable = true;
         return source;
     }
     source->system = MakeSystemTransport(sink);
-    if (!source->system) {
-        source->empty = std::make_unique<Empty>();
-        source->front = std::make_unique<OnlyPathTransport>(*source->empty);
-        return source;
-    }
-    source->front = std::make_unique<OnlyPathTransport>(*source->system);
+    source->reachable = source->system != nullptr;
+    if (!source->system) source->system = std::make_unique<NoTransport>();
+    source->transport = source->system.get();
     return source;
 }
 
 DeviceSource::~DeviceSource() = default;
 
-std::optional<std::string> DeviceSource::Verify(const std::string& path,
-                                                const Image& expected) const {
-    if (!bench) return std::nullopt;
-    return bench->Verify(path, expected);
+std::optional<std::string> DeviceSource::CheckReceived(const DeviceIdentity& device,
+                                                       const Image& image) const {
+    if (!simulated) return std::nullopt;
+    return simulated->CheckReceived(device.path, image);
+}
+
+std::unique_ptr<DeviceChanges> DeviceSource::WatchChanges() const {
+    if (simulated || !reachable) return std::make_unique<PollingDeviceChanges>();
+    return MakeSystemDeviceChanges();
 }
 
 std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() {
-    return SupportedOnly(front->ListInterfaces());
-}
-
-std::vector<InterfaceInfo> SupportedOnly(std::vector<InterfaceInfo> present) {
-    std::erase_if(present, [](const InterfaceInfo& info) { return !KindOfInterface(info); });
-    return present;
+    return SupportedOnly(transport->ListInterfaces().interfaces);
 }
 
 bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {

@@ -1,6 +1,5 @@
 // Where list and flash find devices: the system's HID backend, or the simulated devices of
-// --simulate. Either way the devices are seen through an OnlyPathTransport, so that a
-// command can narrow the choice to one interface (--device, --all).
+// --simulate; and what the tool says about the supported devices present.
 #pragma once
 
 #include <memory>
@@ -9,9 +8,11 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DeviceChanges.h"
+#include "DeviceIdentity.h"
 #include "FirmwareImage.h"
-#include "ForwardingTransport.h"
-#include "SimulatedBench.h"
+#include "HidTransport.h"
+#include "SimulatedTransport.h"
 
 namespace fwu::cli {
 
@@ -19,21 +20,25 @@ class DeviceSource {
 public:
     // The simulated devices when there are any, else the system's backend. With `verbose`
     // the device layer's traces go to stderr.
-    static std::unique_ptr<DeviceSource> Make(const SimulationOptions& simulation, bool verbose);
+    static std::unique_ptr<DeviceSource> Make(const SimulationArguments& simulation,
+                                              bool verbose);
     ~DeviceSource();
     DeviceSource(const DeviceSource&) = delete;
     DeviceSource& operator=(const DeviceSource&) = delete;
 
-    OnlyPathTransport& Transport() { return *front; }
-    bool Simulated() const { return bench != nullptr; }
+    HidTransport& Transport() { return *transport; }
     // False when this build has no HID backend and nothing is simulated: then no device is
     // ever present. TellNoBackend() says so to the user.
-    bool CanReachDevices() const { return bench != nullptr || system != nullptr; }
+    bool CanReachDevices() const { return reachable; }
     static void TellNoBackend();
 
-    // Simulated devices only: what is wrong with the image `path` received (see
-    // SimulatedBench::Verify); nothing for a real device.
-    std::optional<std::string> Verify(const std::string& path, const Image& expected) const;
+    // Simulated devices only: what is wrong with what the device received after a download
+    // of `image` reported success; nothing for a real device, which cannot be read back.
+    std::optional<std::string> CheckReceived(const DeviceIdentity& device,
+                                             const Image& image) const;
+
+    // What tells a watching command that the devices may have changed.
+    std::unique_ptr<DeviceChanges> WatchChanges() const;
 
     // Every present interface that is one of ours, in enumeration order.
     std::vector<InterfaceInfo> SupportedInterfaces();
@@ -41,16 +46,11 @@ public:
 private:
     DeviceSource() = default;
 
-    class Empty;
-
+    std::unique_ptr<SimulatedTransport> simulated;
     std::unique_ptr<HidTransport> system;
-    std::unique_ptr<HidTransport> empty;
-    std::unique_ptr<SimulatedBench> bench;
-    std::unique_ptr<OnlyPathTransport> front;
+    HidTransport* transport = nullptr;
+    bool reachable = false;
 };
-
-// The interfaces of `present` that are one of ours, in their order.
-std::vector<InterfaceInfo> SupportedOnly(std::vector<InterfaceInfo> present);
 
 // Tells the user, on stderr, about every supported device that is present but cannot be
 // opened, and what to do about it; false when there is none.

@@ -1,47 +1,56 @@
-// flash: the download sequence of the dialog, for one device, a chosen one or every one.
+// flash: the download flow of every program, for the first supported device (as the dialog
+// finds it), the one the command line chose (--device, --serial, --port), or every one
+// (--all); waiting for it first with --wait.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 #include <fmt/core.h>
 
 #include "Commands.h"
 #include "DeviceSource.h"
 #include "ExitCode.h"
-#include "FlashDevice.h"
-#include "FlashTargets.h"
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "TerminalDownloadView.h"
+#include "UnitRunner.h"
 
 namespace fwu::cli {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kWaitPoll{250};
+// Ctrl-C is looked at this often while waiting, so the wait ends at once.
+constexpr std::chrono::milliseconds kInterruptSlice{25};
+
 double Seconds(std::chrono::milliseconds duration) {
     return static_cast<double>(duration.count()) / 1000.0;
 }
 
-DeviceResult CannotOpen(const InterfaceInfo& info, std::string reason) {
-    DeviceResult result;
-    result.path = info.path;
-    result.kind = KindOfInterface(info);
-    result.vidPid = VidPid(info);
-    result.reportLength = info.outputReportByteLength;
-    result.outcome = Outcome::kCannotOpen;
-    result.reason = std::move(reason);
-    return result;
+// Sleeps until `until`, waking early for Ctrl-C; false when interrupted.
+bool SleepUntil(Clock::time_point until) {
+    while (Clock::now() < until) {
+        if (InterruptRequested()) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kInterruptSlice, until - Clock::now()));
+    }
+    return !InterruptRequested();
 }
 
-std::string InterruptedText(const DeviceResult& result) {
-    if (result.reportsSent == 0) {
-        return fmt::format("Download interrupted before the first report: {} was not changed",
-                           result.path);
-    }
-    return fmt::format(
-        "Download interrupted: {} holds a partial image ({} of {} reports sent) and "
-        "must be flashed again",
-        result.path, result.reportsSent, result.reportCount);
+// "sim1 (serial SIM1, port 1-2)", to tell apart devices of one kind.
+std::string Candidate(const InterfaceInfo& info) {
+    return fmt::format("{} {} at {} (serial {}, port {})",
+                       KindName(*KindOfInterface(info)), VidPid(info), info.path,
+                       info.serialNumber.empty() ? "none" : Printable(info.serialNumber),
+                       info.usbPort.empty() ? "unknown" : Printable(info.usbPort));
+}
+
+std::ptrdiff_t CountOf(const std::vector<DownloadOutcome>& devices, DownloadCode code) {
+    return std::count_if(devices.begin(), devices.end(),
+                         [&](const DownloadOutcome& outcome) { return outcome.code == code; });
 }
 
 class FlashSession {
@@ -56,13 +65,19 @@ public:
 
 private:
     bool Talkative() const { return !options.json && !options.quiet; }
+    bool Chosen() const { return !options.selector.Empty() || options.all; }
     bool Wait();
+    bool ReadyDevicePresent();
+    std::optional<std::vector<InterfaceInfo>> ChooseTargets();
+    bool CheckNamedPath();
     int FlashFirst();
-    int FlashEvery();
-    DeviceResult FlashOpenDevice();
-    void PrintOutcome(const DeviceResult& result) const;
-    void PrintResultLine(const DeviceResult& result) const;
+    void FlashEach(const std::vector<InterfaceInfo>& targets);
+    void FlashAtOnce(const std::vector<InterfaceInfo>& targets);
+    DownloadOutcome Flash(const std::string& path, bool showDevice);
+    void TellOutcome(const DownloadOutcome& outcome);
+    void PrintResultLine(const DownloadOutcome& outcome) const;
     void TellNoDevice(const std::string& reason);
+    int Status();
     int Finish();
 
     const FlashOptions& options;
@@ -83,35 +98,205 @@ int FlashSession::Run() {
         return Finish();
     }
     if (options.wait && !Wait()) return Finish();
-    if (!options.device.empty()) {
-        const std::optional<std::string> path = ResolveNode(source, options.device);
-        if (!path) {
-            summary.result = "no_device";
-            summary.reason = "no supported device at " + options.device;
-            return Finish();
-        }
-        source.Transport().SetPath(*path);
-    }
-    return options.all ? FlashEvery() : FlashFirst();
+    if (!Chosen()) return FlashFirst();
+    const std::optional<std::vector<InterfaceInfo>> targets = ChooseTargets();
+    if (!targets) return Finish();
+    FlashEach(*targets);
+    return Finish();
+}
+
+// --- Waiting and choosing ----------------------------------------------------------------
+
+bool FlashSession::ReadyDevicePresent() {
+    const std::vector<InterfaceInfo> chosen = Select(source.SupportedInterfaces(), options.selector);
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [](const InterfaceInfo& info) { return info.canOpen; });
 }
 
 bool FlashSession::Wait() {
     if (Talkative()) {
-        fmt::print("Waiting for {} (Ctrl-C to stop)...\n",
-                   options.device.empty() ? std::string("a supported device") : options.device);
+        const std::string which = options.selector.Empty()
+                                      ? std::string()
+                                      : " (" + options.selector.Describe() + ")";
+        fmt::print("Waiting for a supported device{} (Ctrl-C to stop)...\n", which);
         std::fflush(stdout);
     }
-    switch (WaitForDevice(source, options.device, options.waitSeconds)) {
-        case WaitResult::kReady: return true;
-        case WaitResult::kInterrupted:
+    const bool forever = options.waitSeconds < 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(forever ? 0.0 : options.waitSeconds));
+    while (!ReadyDevicePresent()) {
+        const Clock::time_point next = Clock::now() + kWaitPoll;
+        const bool last = !forever && next > deadline;
+        if (!SleepUntil(last ? deadline : next)) {
             PrintError("interrupted while waiting for a device: nothing was flashed");
             summary.result = "interrupted";
             summary.reason = "interrupted while waiting for a device";
             return false;
-        case WaitResult::kTimedOut: break;
+        }
+        if (last && !ReadyDevicePresent()) {
+            TellNoDevice(fmt::format("no supported device appeared within {} s", options.waitSeconds));
+            return false;
+        }
     }
-    TellNoDevice(fmt::format("no supported device appeared within {} s", options.waitSeconds));
+    return true;
+}
+
+// --device names one interface: it must be present, and one of ours.
+bool FlashSession::CheckNamedPath() {
+    if (options.selector.path.empty()) return true;
+    DeviceSelector byPath;
+    byPath.path = options.selector.path;
+    const std::vector<InterfaceInfo> found = Select(source.Transport().ListInterfaces().interfaces, byPath);
+    std::string why;
+    if (found.empty()) {
+        why = fmt::format("no HID interface at {}", options.selector.path);
+    } else if (!KindOfInterface(found.front())) {
+        why = fmt::format("{} is {}, which is not a supported device", found.front().path,
+                          VidPid(found.front()));
+    } else {
+        return true;
+    }
+    PrintError("{} (`firmware-update list` shows the supported devices attached)", why);
+    summary.result = "no_device";
+    summary.reason = why;
     return false;
+}
+
+// The supported devices the command line chose; nothing, after telling the user, when it
+// chose none or (without --all) more than one.
+std::optional<std::vector<InterfaceInfo>> FlashSession::ChooseTargets() {
+    if (!CheckNamedPath()) return std::nullopt;
+    const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
+    const std::vector<InterfaceInfo> chosen = Select(supported, options.selector);
+    if (chosen.empty()) {
+        if (supported.empty()) {
+            TellNoDevice({});
+            return std::nullopt;
+        }
+        PrintError("Can't open device!");
+        PrintError("no supported device matches {}; present:", options.selector.Describe());
+        for (const InterfaceInfo& info : supported) PrintAdvice("  " + Candidate(info) + "\n");
+        summary.result = "no_device";
+        summary.reason = "no supported device matches " + options.selector.Describe();
+        return std::nullopt;
+    }
+    if (chosen.size() > 1 && !options.all) {
+        PrintError("{} supported devices match{}; nothing was flashed. Choose one with --serial, "
+                   "--port or --device (or flash them all with --all):",
+                   chosen.size(), options.selector.Empty() ? "" : " " + options.selector.Describe());
+        for (const InterfaceInfo& info : chosen) PrintAdvice("  " + Candidate(info) + "\n");
+        summary.result = "ambiguous";
+        summary.reason = fmt::format("{} supported devices match", chosen.size());
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+// --- Flashing ----------------------------------------------------------------------------
+
+// One run of the download flow, on a worker thread that Ctrl-C never reaches, while this
+// thread only waits: the view stops the download between two reports.
+DownloadOutcome FlashSession::Flash(const std::string& path, bool showDevice) {
+    const ProgressDisplay::Mode mode =
+        options.json ? ProgressDisplay::Mode::kNone : ProgressDisplay::ModeFor(options.quiet);
+    TerminalDownloadView view(downloader, mode, showDevice && Talkative());
+    DownloadRequest request;
+    request.devicePath = path;
+    request.checkReceived = [this](const DeviceIdentity& device) {
+        return source.CheckReceived(device, downloader.GetImage());
+    };
+    DownloadOutcome outcome;
+    std::thread worker = StartWorkerThread(
+        [&] { outcome = RunDownloadFlow(downloader, view, request); });
+    worker.join();
+    downloader.CloseDevice();
+    if (outcome.code != DownloadCode::kNoDevice) summary.devices.push_back(outcome);
+    return outcome;
+}
+
+int FlashSession::FlashFirst() {
+    const DownloadOutcome outcome = Flash({}, true);
+    if (outcome.code == DownloadCode::kNoDevice || outcome.code == DownloadCode::kCannotOpen) {
+        TellNoDevice({});
+    } else {
+        TellOutcome(outcome);
+    }
+    return Finish();
+}
+
+void FlashSession::FlashEach(const std::vector<InterfaceInfo>& targets) {
+    if (targets.size() == 1 && !options.all) {
+        DownloadOutcome outcome = Flash(targets.front().path, true);
+        if (outcome.code == DownloadCode::kNoDevice) {
+            // Gone between the listing and the opening.
+            outcome.code = DownloadCode::kCannotOpen;
+            outcome.device = IdentityOf(targets.front());
+            summary.devices.push_back(outcome);
+        }
+        TellOutcome(outcome);
+    } else {
+        FlashAtOnce(targets);
+    }
+    AdviseUnopenable(targets);
+}
+
+// Every target at once, each with its own engine; a line per device as it ends.
+void FlashSession::FlashAtOnce(const std::vector<InterfaceInfo>& targets) {
+    UnitRunner runner(source, downloader, std::chrono::milliseconds(options.writeTimeoutMs));
+    for (const InterfaceInfo& target : targets) runner.Start(target);
+    do {
+        if (InterruptRequested()) runner.StopAll();
+        for (const DownloadOutcome& outcome : runner.TakeFinished(kInterruptSlice)) {
+            summary.devices.push_back(outcome);
+            PrintResultLine(outcome);
+        }
+    } while (runner.RunningCount() > 0);
+    for (const DownloadOutcome& outcome : runner.TakeFinished(std::chrono::milliseconds(0))) {
+        summary.devices.push_back(outcome);
+        PrintResultLine(outcome);
+    }
+    // The JSON lists the devices in the order they were found, whatever order they ended in.
+    const auto rank = [&](const DownloadOutcome& outcome) {
+        return std::find_if(targets.begin(), targets.end(),
+                            [&](const InterfaceInfo& t) { return t.path == outcome.device.path; }) -
+               targets.begin();
+    };
+    std::stable_sort(summary.devices.begin(), summary.devices.end(),
+                     [&](const DownloadOutcome& a, const DownloadOutcome& b) { return rank(a) < rank(b); });
+}
+
+void FlashSession::TellOutcome(const DownloadOutcome& outcome) {
+    switch (outcome.code) {
+        case DownloadCode::kSent:
+            if (!options.json) fmt::print("Download successful!\n");
+            break;
+        case DownloadCode::kStopped: PrintError(InterruptedText(outcome)); break;
+        case DownloadCode::kCannotOpen:
+            PrintError("Can't open device! {}", outcome.reason);
+            break;
+        default: PrintError("Download error! {}", outcome.reason); break;
+    }
+}
+
+void FlashSession::PrintResultLine(const DownloadOutcome& outcome) const {
+    if (options.json) return;
+    const DeviceIdentity& device = outcome.device;
+    const std::string name = fmt::format("{}: {} {}", device.path,
+                                         device.kind ? KindName(*device.kind) : "?",
+                                         VidPid(device.vendorId, device.productId));
+    switch (outcome.code) {
+        case DownloadCode::kSent:
+            fmt::print("{}: Download successful! ({:.1f} s)\n", name, Seconds(outcome.duration));
+            break;
+        case DownloadCode::kStopped: fmt::print("{}: {}\n", name, InterruptedText(outcome)); break;
+        case DownloadCode::kCannotOpen:
+        case DownloadCode::kNoDevice:
+            fmt::print("{}: Can't open device! {}\n", name, outcome.reason);
+            break;
+        default: fmt::print("{}: Download error! {}\n", name, outcome.reason); break;
+    }
+    std::fflush(stdout);
 }
 
 // No device to flash: "Can't open device!", and why, on stderr. `reason` is said first
@@ -121,9 +306,6 @@ void FlashSession::TellNoDevice(const std::string& reason) {
     if (!reason.empty()) PrintError(reason);
     const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
     ExplainNoDevice(supported);
-    for (const InterfaceInfo& info : supported) {
-        if (!info.canOpen) summary.devices.push_back(CannotOpen(info, info.openError));
-    }
     summary.result = "no_device";
     summary.reason = "Can't open device! ";
     if (!reason.empty()) {
@@ -134,105 +316,22 @@ void FlashSession::TellNoDevice(const std::string& reason) {
     }
 }
 
-int FlashSession::FlashFirst() {
-    downloader.FindDevice();
-    if (!downloader.IsDeviceOpen()) {
-        TellNoDevice({});
-        return Finish();
-    }
-    const DeviceResult result = FlashOpenDevice();
-    PrintOutcome(result);
-    return Finish();
-}
-
-int FlashSession::FlashEvery() {
-    const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
-    if (supported.empty()) {
-        TellNoDevice({});
-        return Finish();
-    }
-    for (std::size_t index = 0; index < supported.size(); ++index) {
-        const InterfaceInfo& info = supported[index];
-        if (InterruptRequested()) {
-            PrintError("stopped: {} more device(s) not flashed", supported.size() - index);
-            break;
-        }
-        source.Transport().SetPath(info.path);
-        downloader.FindDevice();
-        if (!downloader.IsDeviceOpen()) {
-            summary.devices.push_back(CannotOpen(
-                info, info.canOpen ? "the device did not answer when opened" : info.openError));
-        } else {
-            FlashOpenDevice();
-        }
-        PrintResultLine(summary.devices.back());
-    }
-    source.Transport().SetPath({});
-    AdviseUnopenable(supported);
-    return Finish();
-}
-
-DeviceResult FlashSession::FlashOpenDevice() {
-    const DeviceResult device = DescribeOpenDevice(downloader);
-    if (Talkative()) {
-        fmt::print("Device:   {} {}, report length {}, {}\n", KindName(*device.kind), device.vidPid,
-                   device.reportLength, device.path);
-        std::fflush(stdout);
-    }
-    const ProgressDisplay::Mode mode =
-        options.json ? ProgressDisplay::Mode::kNone : ProgressDisplay::ModeFor(options.quiet);
-    DeviceResult result = DownloadToOpenDevice(downloader, source, mode);
-    downloader.CloseDevice();
-    summary.devices.push_back(result);
-    return result;
-}
-
-void FlashSession::PrintOutcome(const DeviceResult& result) const {
-    switch (result.outcome) {
-        case Outcome::kSucceeded:
-            if (!options.json) fmt::print("Download successful!\n");
-            break;
-        case Outcome::kInterrupted: PrintError(InterruptedText(result)); break;
-        case Outcome::kFailed:
-        case Outcome::kCannotOpen: PrintError("Download error! {}", result.reason); break;
-    }
-}
-
-void FlashSession::PrintResultLine(const DeviceResult& result) const {
-    if (options.json) return;
-    const std::string device = fmt::format(
-        "{}: {} {}", result.path, result.kind ? KindName(*result.kind) : "?", result.vidPid);
-    switch (result.outcome) {
-        case Outcome::kSucceeded:
-            fmt::print("{}: Download successful! ({:.1f} s)\n", device, Seconds(result.duration));
-            break;
-        case Outcome::kFailed: fmt::print("{}: Download error! {}\n", device, result.reason); break;
-        case Outcome::kCannotOpen:
-            fmt::print("{}: Can't open device! {}\n", device, result.reason);
-            break;
-        case Outcome::kInterrupted: fmt::print("{}: {}\n", device, InterruptedText(result)); break;
-    }
-    std::fflush(stdout);
-}
-
-std::ptrdiff_t CountOf(const std::vector<DeviceResult>& devices, Outcome outcome) {
-    return std::count_if(devices.begin(), devices.end(),
-                         [&](const DeviceResult& result) { return result.outcome == outcome; });
-}
+// --- The outcome -------------------------------------------------------------------------
 
 // The exit status from what happened to every device; sets the summary's overall result.
-int OverallStatus(FlashSummary& summary) {
-    const std::vector<DeviceResult>& devices = summary.devices;
+int FlashSession::Status() {
+    const std::vector<DownloadOutcome>& devices = summary.devices;
     const auto all = static_cast<std::ptrdiff_t>(devices.size());
-    if (summary.result == "interrupted" || CountOf(devices, Outcome::kInterrupted) > 0) {
+    if (summary.result == "ambiguous") return kExitUsage;
+    if (summary.result == "interrupted" || CountOf(devices, DownloadCode::kStopped) > 0) {
         summary.result = "interrupted";
         return kExitInterrupted;
     }
-    if (summary.result == "no_device" || CountOf(devices, Outcome::kCannotOpen) == all) {
+    if (summary.result == "no_device" || CountOf(devices, DownloadCode::kCannotOpen) == all) {
         summary.result = "no_device";
         return kExitNoDevice;
     }
-    if (CountOf(devices, Outcome::kSucceeded) == all) {
+    if (CountOf(devices, DownloadCode::kSent) == all) {
         summary.result = "ok";
         return kExitOk;
     }
@@ -242,10 +341,10 @@ int OverallStatus(FlashSummary& summary) {
 
 // The exit status, and the JSON document when asked for.
 int FlashSession::Finish() {
-    const int status = OverallStatus(summary);
-    const std::vector<DeviceResult>& devices = summary.devices;
+    const int status = Status();
+    const std::vector<DownloadOutcome>& devices = summary.devices;
     if (options.all && status != kExitOk && !devices.empty()) {
-        PrintError("{} of {} devices flashed", CountOf(devices, Outcome::kSucceeded),
+        PrintError("{} of {} devices flashed", CountOf(devices, DownloadCode::kSent),
                    devices.size());
     }
     if (summary.reason.empty() && status != kExitOk && devices.size() == 1) {
@@ -269,6 +368,7 @@ int RunFlash(const FlashOptions& options) {
     // As the dialog does: the file first, then the device.
     if (!LoadIntoDownloader(options.file, downloader)) return kExitFileError;
     WarnIfNoData(options.file, downloader.GetFileReport());
+    if (options.watch) return RunStation(options, *source, downloader);
 
     FlashSession session(options, *source, downloader);
     return session.Run();

@@ -24,23 +24,28 @@ json ToJson(const InterfaceInfo& info) {
         {"kind", KindJson(kind)},
         {"vid_pid", info.attributesKnown ? json(VidPid(info)) : json(nullptr)},
         {"report_length", info.outputReportByteLength},
+        {"serial", info.serialNumber},
+        {"port", info.usbPort},
         {"supported", kind.has_value()},
         {"can_open", info.canOpen},
         {"open_error", info.canOpen ? json(nullptr) : json(info.openError)},
     };
 }
 
-json ToJson(const DeviceResult& result) {
+json ToJson(const DownloadOutcome& outcome) {
+    const DeviceIdentity& device = outcome.device;
     return json{
-        {"path", result.path},
-        {"kind", KindJson(result.kind)},
-        {"vid_pid", result.vidPid},
-        {"report_length", result.reportLength},
-        {"result", std::string(OutcomeName(result.outcome))},
-        {"reason", result.reason},
-        {"reports_sent", result.reportsSent},
-        {"report_count", result.reportCount},
-        {"duration_ms", result.duration.count()},
+        {"path", device.path},
+        {"kind", KindJson(device.kind)},
+        {"vid_pid", VidPid(device.vendorId, device.productId)},
+        {"report_length", device.reportLength},
+        {"serial", device.serialNumber},
+        {"port", device.usbPort},
+        {"result", std::string(DownloadCodeName(outcome.code))},
+        {"reason", outcome.reason},
+        {"reports_sent", outcome.reportsSent},
+        {"report_count", outcome.reportsTotal},
+        {"duration_ms", outcome.duration.count()},
     };
 }
 
@@ -52,16 +57,6 @@ void Print(const json& document) {
 
 }  // namespace
 
-std::string_view OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kSucceeded: return "ok";
-        case Outcome::kFailed: return "error";
-        case Outcome::kCannotOpen: return "cannot_open";
-        case Outcome::kInterrupted: return "interrupted";
-    }
-    return "error";
-}
-
 void PrintListJson(const std::vector<InterfaceInfo>& interfaces) {
     json list = json::array();
     for (const InterfaceInfo& info : interfaces) list.push_back(ToJson(info));
@@ -70,7 +65,7 @@ void PrintListJson(const std::vector<InterfaceInfo>& interfaces) {
 
 void PrintFlashJson(const FlashSummary& summary) {
     json devices = json::array();
-    for (const DeviceResult& result : summary.devices) devices.push_back(ToJson(result));
+    for (const DownloadOutcome& outcome : summary.devices) devices.push_back(ToJson(outcome));
     Print(json{
         {"file", summary.file},
         {"checksum", summary.checksum},

@@ -4,24 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "FlashResult.h"
+#include "DownloadFlow.h"
 #include "HidTransport.h"
 
 namespace fwu::cli {
 
-// [ {path, kind, vid_pid, report_length, supported, can_open, open_error}, ... ]
+// [ {path, kind, vid_pid, report_length, serial, port, supported, can_open, open_error}, ... ]
 void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
 
 struct FlashSummary {
     std::string file;
     std::string checksum;
-    std::string result;  // "ok", "error", "no_device", "interrupted"
+    std::string result;  // "ok", "error", "no_device", "interrupted", "ambiguous"
     std::string reason;  // why, when the result is not "ok"
-    std::vector<DeviceResult> devices;
+    std::vector<DownloadOutcome> devices;
 };
 
-// {file, checksum, result, reason, devices: [ {path, kind, vid_pid, report_length, result,
-//  reason, reports_sent, report_count, duration_ms}, ... ]}
+// {file, checksum, result, reason, devices: [ {path, kind, vid_pid, report_length, serial,
+//  port, result, reason, reports_sent, report_count, duration_ms}, ... ]}; a device's result
+// is DownloadCodeName of its outcome.
 void PrintFlashJson(const FlashSummary& summary);
 
 }  // namespace fwu::cli

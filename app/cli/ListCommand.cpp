@@ -22,12 +22,23 @@ std::string StatusColumn(const InterfaceInfo& info) {
     return info.canOpen ? std::string("can be opened") : "cannot be opened: " + info.openError;
 }
 
+// Text from the device, or "-" when it has none.
+std::string Column(const std::string& text) { return text.empty() ? "-" : Printable(text); }
+
 void PrintTable(const std::vector<InterfaceInfo>& interfaces) {
     std::size_t pathWidth = 0;
-    for (const InterfaceInfo& info : interfaces) pathWidth = std::max(pathWidth, info.path.size());
+    std::size_t serialWidth = 0;
+    std::size_t portWidth = 0;
     for (const InterfaceInfo& info : interfaces) {
-        fmt::print("{:<12}  {}  L={:<5}  {:<{}}  {}\n", KindColumn(info), VidPid(info),
-                   info.outputReportByteLength, info.path, pathWidth, StatusColumn(info));
+        pathWidth = std::max(pathWidth, info.path.size());
+        serialWidth = std::max(serialWidth, Column(info.serialNumber).size());
+        portWidth = std::max(portWidth, Column(info.usbPort).size());
+    }
+    for (const InterfaceInfo& info : interfaces) {
+        fmt::print("{:<12}  {}  L={:<5}  {:<{}}  serial {:<{}}  port {:<{}}  {}\n",
+                   KindColumn(info), VidPid(info), info.outputReportByteLength, info.path,
+                   pathWidth, Column(info.serialNumber), serialWidth, Column(info.usbPort),
+                   portWidth, StatusColumn(info));
     }
     std::fflush(stdout);
 }
@@ -41,7 +52,7 @@ int RunList(const ListOptions& options) {
     }
     std::unique_ptr<DeviceSource> source = DeviceSource::Make(options.simulation, options.verbose);
     if (!source->CanReachDevices()) DeviceSource::TellNoBackend();
-    std::vector<InterfaceInfo> shown = source->Transport().ListInterfaces();
+    std::vector<InterfaceInfo> shown = source->Transport().ListInterfaces().interfaces;
     const std::vector<InterfaceInfo> supported = SupportedOnly(shown);
     if (!options.all) shown = supported;
     if (options.json) {

@@ -23,9 +23,22 @@ std::string VidPid(const InterfaceInfo& info) {
 
 std::string ChecksumText(int checksum) { return fmt::format("{:04X}", checksum & 0xFFFF); }
 
-std::optional<DeviceKind> KindOfInterface(const InterfaceInfo& info) {
-    if (!info.attributesKnown) return std::nullopt;
-    return KindOf(info.attributes.vendorId, info.attributes.productId);
+std::string SerialAndPort(const InterfaceInfo& info) {
+    std::string text;
+    if (!info.serialNumber.empty()) text += ", serial " + Printable(info.serialNumber);
+    if (!info.usbPort.empty()) text += ", port " + Printable(info.usbPort);
+    return text;
+}
+
+std::string InterruptedText(const DownloadOutcome& outcome) {
+    if (outcome.reportsSent == 0) {
+        return fmt::format("Download interrupted before the first report: {} was not changed",
+                           outcome.device.path);
+    }
+    return fmt::format(
+        "Download interrupted: {} holds a partial image ({} of {} reports sent) and "
+        "must be flashed again",
+        outcome.device.path, outcome.reportsSent, outcome.reportsTotal);
 }
 
 std::string DeviceDescription(const InterfaceInfo& info) {

@@ -10,7 +10,9 @@
 
 #include <fmt/core.h>
 
+#include "DeviceIdentity.h"
 #include "DeviceKinds.h"
+#include "DownloadFlow.h"
 #include "HidTransport.h"
 
 namespace fwu::cli {
@@ -38,7 +40,10 @@ std::string ChecksumText(int checksum);
 // "Chunk8 device 1d79:0101 at /dev/hidraw3"
 std::string DeviceDescription(const InterfaceInfo& info);
 
-// The kind of a listed interface, when it is one of ours.
-std::optional<DeviceKind> KindOfInterface(const InterfaceInfo& info);
+// ", serial ABC, port 1-2" for what the interface has of these; empty when it has neither.
+std::string SerialAndPort(const InterfaceInfo& info);
+
+// What flash says when a download stopped on Ctrl-C: whether the device was changed.
+std::string InterruptedText(const DownloadOutcome& outcome);
 
 }  // namespace fwu::cli

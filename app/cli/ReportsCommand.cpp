@@ -8,7 +8,6 @@
 #include "Commands.h"
 #include "Downloader.h"
 #include "ExitCode.h"
-#include "KindArgument.h"
 #include "Messages.h"
 #include "ReportFraming.h"
 
@@ -19,7 +18,7 @@ namespace {
 // Prints each report as one line of upper-case hex digits.
 class PrintingConnection : public HidConnection {
 public:
-    PrintingConnection(const KindChoice& choice, std::uint16_t length)
+    PrintingConnection(const DeviceKindRow& choice, std::uint16_t length)
         : attributes{choice.vendorId, choice.productId, 0}, caps{length} {}
 
     bool GetAttributes(HidAttributes& out) override {
@@ -53,22 +52,28 @@ private:
 // One interface of the chosen kind and report length.
 class PrintingTransport : public HidTransport {
 public:
-    PrintingTransport(const KindChoice& choice_, std::uint16_t length_)
+    PrintingTransport(const DeviceKindRow& choice_, std::uint16_t length_)
         : choice(choice_), length(length_) {}
 
-    InterfaceLookup OpenInterface(int memberIndex) override {
-        InterfaceLookup lookup;
-        if (memberIndex != 0) return lookup;
-        lookup.status = InterfaceStatus::kOpened;
-        lookup.path = "dry run";
-        lookup.connection = std::make_unique<PrintingConnection>(choice, length);
-        return lookup;
+    InterfaceList ListInterfaces() override {
+        InterfaceList list;
+        InterfaceInfo info;
+        info.path = kPath;
+        info.attributes = {choice.vendorId, choice.productId, 0};
+        info.attributesKnown = true;
+        info.outputReportByteLength = length;
+        info.canOpen = true;
+        list.interfaces.push_back(info);
+        return list;
     }
-    std::vector<InterfaceInfo> ListInterfaces() override { return {}; }
+    OpenResult Open(const std::string&) override {
+        return {std::make_unique<PrintingConnection>(choice, length), {}};
+    }
     void Trace(std::string_view) override {}
 
 private:
-    KindChoice choice;
+    static constexpr const char* kPath = "dry run";
+    DeviceKindRow choice;
     std::uint16_t length;
 };
 
@@ -76,7 +81,7 @@ private:
 
 int RunReports(const ReportsOptions& options) {
     // The command line has already checked the kind and the range of the length.
-    const KindChoice choice = *ParseKindArgument(options.kind);
+    const DeviceKindRow choice = *ParseKindArgument(options.kind);
     const int needed = FramingOf(choice.kind).minReportLength;
     if (options.reportLength < needed) {
         PrintError(

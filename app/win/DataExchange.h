@@ -14,8 +14,6 @@ public:
     DataExchange(HWND dialogWindow, bool saveAndValidate)
         : dialog(dialogWindow), saving(saveAndValidate) {}
 
-    bool Saving() const { return saving; }
-
     // The control's window text and `value`.
     void Text(int controlId, std::wstring& value) const;
     // Binds the wrapper to the control (once; later exchanges leave it as it is).

@@ -1,5 +1,6 @@
 #include "DialogDownloadView.h"
 
+#include "DownloadMessages.h"
 #include "MessageBoxes.h"
 #include "Text.h"
 
@@ -8,8 +9,8 @@ namespace fwu {
 DialogDownloadView::DialogDownloadView(HWND dialogWindow, const ui::ProgressBar& progressBar)
     : dialog(dialogWindow), bar(progressBar) {}
 
-void DialogDownloadView::ShowMessage(const std::string& text) {
-    ui::ShowMessage(dialog, ui::Widen(text));
+void DialogDownloadView::ShowOutcome(const DownloadOutcome& outcome) {
+    ui::ShowMessage(dialog, ui::Widen(DownloadMessage(outcome)));
 }
 
 void DialogDownloadView::Step(DownloadStep step) const {

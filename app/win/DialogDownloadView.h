@@ -4,7 +4,9 @@
 // message boxes belong to the worker thread, owned by the dialog.
 #pragma once
 
-#include "DownloadSequence.h"
+#include <string>
+
+#include "DownloadFlow.h"
 #include "ProgressBar.h"
 #include "Win32.h"
 
@@ -24,7 +26,8 @@ class DialogDownloadView : public DownloadView {
 public:
     DialogDownloadView(HWND dialog, const ui::ProgressBar& bar);
 
-    void ShowMessage(const std::string& text) override;
+    // The message box for the outcome, in the dialog's words (DownloadMessages.h).
+    void ShowOutcome(const DownloadOutcome& outcome) override;
     void DisableControls() override { Step(kDisableControls); }
     void RestoreControls() override { Step(kRestoreControls); }
     void SetProgressRange(int lower, int upper) override { bar.SetRange(lower, upper); }

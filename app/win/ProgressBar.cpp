@@ -10,8 +10,4 @@ void ProgressBar::SetPos(int position) const {
     ::SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-int ProgressBar::GetPos() const {
-    return static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
-}
-
 }  // namespace fwu::ui

@@ -14,7 +14,6 @@ public:
     // Bounds are 16-bit (PBM_SETRANGE).
     void SetRange(int lower, int upper) const;
     void SetPos(int position) const;
-    int GetPos() const;
 
 private:
     HWND window = nullptr;

@@ -9,7 +9,4 @@ namespace fwu::ui {
 // UTF-8 to UTF-16. Text that is not valid UTF-8 is read in the system code page instead.
 std::wstring Widen(std::string_view text);
 
-// UTF-16 to UTF-8.
-std::string Narrow(std::wstring_view text);
-
 }  // namespace fwu::ui

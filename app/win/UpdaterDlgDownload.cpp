@@ -30,7 +30,7 @@ void CTQ415UpdaterDlg::OnCancel() {
 // Worker thread: everything it does to the dialog goes through the view's messages.
 void CTQ415UpdaterDlg::RunDownload() {
     DialogDownloadView view(GetSafeHwnd(), progressBar);
-    RunDownloadSequence(downloader, view);
+    RunDownloadFlow(downloader, view);
 }
 
 BOOL CALLBACK CTQ415UpdaterDlg::DisableChild(HWND child, LPARAM self) {

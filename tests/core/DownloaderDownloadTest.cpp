@@ -24,8 +24,7 @@ protected:
     }
 
     SimulatedTransport sim;
-    test::HookedTransport hooked{sim};
-    CDownloader downloader{hooked};
+    CDownloader downloader{sim};
     const Image image = test::PatternImage();
 };
 
@@ -42,7 +41,7 @@ TEST_P(EveryKind, DownloadDeliversTheWholeImageWithItsProgress) {
     const auto [kind, length] = GetParam();
     const int device = sim.Add(SimulatedDeviceOf(kind, length));
     std::vector<int> progressAtWrite;
-    hooked.SetBeforeWrite([&](int) { progressAtWrite.push_back(downloader.GetProgress()); });
+    sim.SetBeforeWrite([&](int) { progressAtWrite.push_back(downloader.GetProgress()); });
     Start();
     ASSERT_EQ(downloader.GetDeviceKind(), kind);
     ASSERT_EQ(downloader.GetReportCount(), ReportCount(kind));
@@ -241,7 +240,7 @@ TEST_F(DownloadTest, ReportLengthTooSmallSendsNothing) {
 
 TEST_F(DownloadTest, StopRequestEndsBetweenReports) {
     const int device = sim.AddDevice(DeviceKind::kBlock64);
-    hooked.SetBeforeWrite([&](int write) {
+    sim.SetBeforeWrite([&](int write) {
         if (write == 10) downloader.RequestStop();
     });
     Start();

@@ -17,12 +17,8 @@ using test::WriteFile;
 // A system without any HID interface: the image side never touches the device.
 class NoDevices : public HidTransport {
 public:
-    InterfaceLookup OpenInterface(int) override {
-        InterfaceLookup none;
-        none.status = InterfaceStatus::kNoList;
-        return none;
-    }
-    std::vector<InterfaceInfo> ListInterfaces() override { return {}; }
+    InterfaceList ListInterfaces() override { return {ListEnd::kNoList, "no list", {}}; }
+    OpenResult Open(const std::string&) override { return {nullptr, "no device"}; }
     void Trace(std::string_view) override {}
 };
 

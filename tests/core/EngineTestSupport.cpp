@@ -32,31 +32,4 @@ void LoadImage(CDownloader& downloader, const Image& image) {
     ASSERT_EQ(downloader.GetImage(), image);
 }
 
-class HookedTransport::Connection : public HidConnection {
-public:
-    Connection(HookedTransport& owner_, std::unique_ptr<HidConnection> inner_)
-        : owner(owner_), inner(std::move(inner_)) {}
-
-    bool GetAttributes(HidAttributes& out) override { return inner->GetAttributes(out); }
-    bool GetCaps(HidCaps& out) override { return inner->GetCaps(out); }
-    WriteResult Write(std::span<const std::uint8_t> report,
-                      std::chrono::milliseconds timeout) override {
-        const int number = ++owner.writes;
-        if (owner.beforeWrite) owner.beforeWrite(number);
-        return inner->Write(report, timeout);
-    }
-
-private:
-    HookedTransport& owner;
-    std::unique_ptr<HidConnection> inner;
-};
-
-InterfaceLookup HookedTransport::OpenInterface(int memberIndex) {
-    InterfaceLookup lookup = inner.OpenInterface(memberIndex);
-    if (lookup.connection) {
-        lookup.connection = std::make_unique<Connection>(*this, std::move(lookup.connection));
-    }
-    return lookup;
-}
-
 }  // namespace fwu::test

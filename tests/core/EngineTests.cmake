@@ -10,6 +10,12 @@ fwu_add_test(hid_device_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/HidDeviceTest.cpp
              LIBS fwu_core fwu_transport_sim)
 fwu_add_test(downloader_download_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderDownloadTest.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)
+fwu_add_test(download_flow_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadFlowTest.cpp
+             LIBS fwu_engine_test_support fwu_transport_sim)
+fwu_add_test(device_identity_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeviceIdentityTest.cpp
+             LIBS fwu_core)
+fwu_add_test(golden_reports_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoldenReportsTest.cpp
+             LIBS fwu_engine_test_support fwu_transport_sim)
 # Most telling in the ThreadSanitizer build (the "tsan" preset).
 fwu_add_test(downloader_thread_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderThreadTest.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)

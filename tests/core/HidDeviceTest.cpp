@@ -27,7 +27,7 @@ protected:
     // How many of the interfaces have a connection open now.
     int OpenCount() const {
         int open = 0;
-        for (int i = 0; i < static_cast<int>(sim.ListInterfaces().size()); ++i) {
+        for (int i = 0; i < static_cast<int>(sim.ListInterfaces().interfaces.size()); ++i) {
             open += sim.State(i).open ? 1 : 0;
         }
         return open;
@@ -113,49 +113,76 @@ TEST_F(HidDeviceTest, OpenThatFindsNothingEndsWithTheEndOfListTrace) {
     EXPECT_EQ(sim.Traces(), Traces{"Request interface data error\n"});
 }
 
-TEST_F(HidDeviceTest, EnumerationFailuresTraceAndEndTheSearch) {
+// A list that cannot be built is traced here; a listing the system cut short has been
+// traced by the backend where it stopped, so the device layer adds nothing.
+TEST_F(HidDeviceTest, EnumerationFailuresEndTheSearch) {
     struct Case {
         const char* name;
         bool listFails;
-        bool detailSizeFails;
-        bool detailFails;
-        const char* trace;
+        bool cutShort;
+        Traces traces;
     };
-    for (const Case c : {Case{"list", true, false, false, "Can't find any device\n"},
-                         Case{"detail size", false, true, false,
-                              "Request size of symbolic link name error\n"},
-                         Case{"detail", false, false, true, "Request symbolic link name error\n"}}) {
+    for (const Case& c : {Case{"list", true, false, {"Can't find any device\n"}},
+                          Case{"cut short", false, true, {}}}) {
         SimulatedTransport local;
         SimulatedInterface broken = Ours("broken");
-        broken.detailSizeFails = c.detailSizeFails;
-        broken.detailFails = c.detailFails;
+        broken.cutsListShort = c.cutShort;
         local.Add(broken);
         local.Add(Ours("behind it"));
         local.SetListFails(c.listFails);
         CHidDevice device(local);
         EXPECT_FALSE(device.Open(kVid, kPid, 0)) << c.name;
-        EXPECT_EQ(local.Traces(), Traces{c.trace}) << c.name;
+        EXPECT_EQ(local.Traces(), c.traces) << c.name;
         EXPECT_EQ(local.State(1).opens, 0) << c.name;
     }
 }
 
-TEST_F(HidDeviceTest, OpenHidInterfaceReturnsEachOutcome) {
+TEST_F(HidDeviceTest, OpenPathTakesThatInterfaceAndSaysWhyNot) {
+    SimulatedInterface locked = Ours("locked");
+    locked.canOpen = false;
+    locked.openError = "Permission denied";
+    locked.serialNumber = "L1";
+    sim.Add(locked);
+    SimulatedInterface other = Ours("other");
+    other.productId = 0x0101;
+    other.serialNumber = "O1";
+    other.usbPort = "1-4";
+    sim.Add(other);
+    CHidDevice device(sim);
+
+    ASSERT_TRUE(device.OpenPath("other"));
+    EXPECT_EQ(device.GetAttributes().productId, 0x0101);
+    EXPECT_EQ(device.GetInterface().serialNumber, "O1");
+    EXPECT_EQ(device.GetInterface().usbPort, "1-4");
+    EXPECT_EQ(sim.State(0).opens, 0);
+
+    EXPECT_FALSE(device.OpenPath("locked"));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.GetOpenError(), "Permission denied");
+    ASSERT_EQ(device.GetUnopenable().size(), 1u);
+    EXPECT_EQ(device.GetUnopenable()[0].serialNumber, "L1");
+
+    EXPECT_FALSE(device.OpenPath("absent"));
+    EXPECT_EQ(device.GetOpenError(), "the device is not present");
+    EXPECT_TRUE(sim.Traces().empty());
+}
+
+// What FindDevice turns into "present but cannot be opened" rather than "absent".
+TEST_F(HidDeviceTest, OpenRemembersTheUnopenableInterfacesWithTheIds) {
     SimulatedInterface locked = Ours("locked");
     locked.canOpen = false;
     locked.openError = "Permission denied";
     sim.Add(locked);
-    sim.Add(Ours("usable"));
-
-    const InterfaceLookup cannot = OpenHidInterface(sim, 0);
-    EXPECT_EQ(cannot.status, InterfaceStatus::kCannotOpen);
-    EXPECT_EQ(cannot.error, "Permission denied");
-    EXPECT_EQ(cannot.connection, nullptr);
-    const InterfaceLookup opened = OpenHidInterface(sim, 1);
-    EXPECT_EQ(opened.status, InterfaceStatus::kOpened);
-    EXPECT_EQ(opened.path, "usable");
-    EXPECT_NE(opened.connection, nullptr);
-    EXPECT_EQ(OpenHidInterface(sim, 2).status, InterfaceStatus::kEndOfList);
-    EXPECT_EQ(sim.Traces(), Traces{"Request interface data error\n"});
+    sim.AddKeyboard();
+    SimulatedInterface lockedKeyboard;
+    lockedKeyboard.vendorId = 0xFEED;
+    lockedKeyboard.canOpen = false;
+    sim.Add(lockedKeyboard);
+    CHidDevice device(sim);
+    EXPECT_FALSE(device.Open(kVid, kPid, 0));
+    ASSERT_EQ(device.GetUnopenable().size(), 1u);
+    EXPECT_EQ(device.GetUnopenable()[0].path, "locked");
+    EXPECT_EQ(device.GetUnopenable()[0].openError, "Permission denied");
 }
 
 TEST_F(HidDeviceTest, CloseTwiceAndDestructorClose) {

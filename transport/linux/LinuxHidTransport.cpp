@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -26,47 +27,52 @@ UniqueFd LinuxHidTransport::OpenNode(const std::string& node, std::string& error
     return fd;
 }
 
-InterfaceLookup LinuxHidTransport::OpenInterface(int memberIndex) {
-    InterfaceLookup lookup;
-    const HidrawList list = sysfs.List();
-    if (!list.ok) {
-        lookup.status = InterfaceStatus::kNoList;
-        lookup.error = list.error;
-        return lookup;
+InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
+    InterfaceInfo info;
+    info.path = NodeOf(entry);
+    if (const auto attributes = sysfs.Attributes(entry)) {
+        info.attributes = *attributes;
+        info.attributesKnown = true;
     }
-    if (memberIndex < 0 || static_cast<std::size_t>(memberIndex) >= list.entries.size()) {
-        lookup.status = InterfaceStatus::kEndOfList;
-        return lookup;
+    if (const auto caps = sysfs.Caps(entry)) {
+        info.outputReportByteLength = caps->outputReportByteLength;
     }
-    const HidrawEntry& entry = list.entries[static_cast<std::size_t>(memberIndex)];
-    lookup.path = NodeOf(entry);
-    UniqueFd fd = OpenNode(lookup.path, lookup.error);
-    if (!fd.Valid()) {
-        lookup.status = InterfaceStatus::kCannotOpen;
-        return lookup;
-    }
-    lookup.status = InterfaceStatus::kOpened;
-    lookup.connection = std::make_unique<HidrawConnection>(
-        std::move(fd), lookup.path, sysfs.Attributes(entry), sysfs.Caps(entry), io);
-    return lookup;
+    HidrawIdentity identity = sysfs.Identity(entry);
+    info.serialNumber = std::move(identity.serialNumber);
+    info.usbPort = std::move(identity.usbPort);
+    info.manufacturer = std::move(identity.manufacturer);
+    info.product = std::move(identity.product);
+    info.canOpen = OpenNode(info.path, info.openError).Valid();
+    return info;
 }
 
-std::vector<InterfaceInfo> LinuxHidTransport::ListInterfaces() {
-    std::vector<InterfaceInfo> infos;
-    for (const HidrawEntry& entry : sysfs.List().entries) {
-        InterfaceInfo info;
-        info.path = NodeOf(entry);
-        if (const auto attributes = sysfs.Attributes(entry)) {
-            info.attributes = *attributes;
-            info.attributesKnown = true;
-        }
-        if (const auto caps = sysfs.Caps(entry)) {
-            info.outputReportByteLength = caps->outputReportByteLength;
-        }
-        info.canOpen = OpenNode(info.path, info.openError).Valid();
-        infos.push_back(std::move(info));
+InterfaceList LinuxHidTransport::ListInterfaces() {
+    InterfaceList list;
+    const HidrawList entries = sysfs.List();
+    if (!entries.ok) {
+        list.end = ListEnd::kNoList;
+        list.error = entries.error;
+        return list;
     }
-    return infos;
+    for (const HidrawEntry& entry : entries.entries) list.interfaces.push_back(Describe(entry));
+    return list;
+}
+
+OpenResult LinuxHidTransport::Open(const std::string& path) {
+    OpenResult result;
+    const HidrawList entries = sysfs.List();
+    const auto entry = std::find_if(entries.entries.begin(), entries.entries.end(),
+                                    [&](const HidrawEntry& e) { return NodeOf(e) == path; });
+    // Only nodes of the hidraw class: a path from elsewhere is never opened.
+    if (entry == entries.entries.end()) {
+        result.error = std::strerror(ENODEV);
+        return result;
+    }
+    UniqueFd fd = OpenNode(path, result.error);
+    if (!fd.Valid()) return result;
+    result.connection = std::make_unique<HidrawConnection>(
+        std::move(fd), path, sysfs.Attributes(*entry), sysfs.Caps(*entry), io);
+    return result;
 }
 
 void LinuxHidTransport::Trace(std::string_view text) {

@@ -50,6 +50,20 @@ std::optional<unsigned> HidrawNumber(std::string_view name) {
     return number;
 }
 
+// A sysfs attribute without its trailing newline; empty when it cannot be read.
+std::string ReadAttribute(const std::filesystem::path& path) {
+    std::string text = ReadSmallFile(path).value_or(std::string());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A USB device folder ("1-2.3", "usb1") has idVendor; its interfaces ("1-2.3:1.0") do not.
+bool IsUsbDevice(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::exists(dir / "idVendor", ec) &&
+           dir.filename().string().find(':') == std::string::npos;
+}
+
 std::string_view ValueOfLine(std::string_view text, std::string_view key) {
     while (!text.empty()) {
         const std::size_t eol = std::min(text.find('\n'), text.size());
@@ -75,6 +89,10 @@ std::optional<HidAttributes> ParseHidId(std::string_view uevent) {
     }
     return HidAttributes{static_cast<std::uint16_t>(*vendor),
                          static_cast<std::uint16_t>(*product), 0};
+}
+
+std::string_view UeventValue(std::string_view uevent, std::string_view key) {
+    return ValueOfLine(uevent, key);
 }
 
 HidrawSysfs::HidrawSysfs(std::filesystem::path sysfsRoot) : root(std::move(sysfsRoot)) {}
@@ -111,6 +129,35 @@ std::optional<HidAttributes> HidrawSysfs::Attributes(const HidrawEntry& entry) c
     const auto uevent = ReadSmallFile(DeviceDir(entry) / "uevent");
     if (!uevent) return std::nullopt;
     return ParseHidId(*uevent);
+}
+
+std::filesystem::path HidrawSysfs::UsbDeviceDir(const HidrawEntry& entry) const {
+    std::error_code ec;
+    const std::filesystem::path top = std::filesystem::canonical(root, ec);
+    if (ec) return {};
+    std::filesystem::path dir = std::filesystem::canonical(DeviceDir(entry), ec);
+    if (ec) return {};
+    const std::filesystem::path inside = dir.lexically_relative(top);
+    if (inside.empty() || *inside.begin() == "..") return {};
+    // Up from the HID device folder; never above the sysfs root.
+    for (; dir != top && dir.has_relative_path() && dir != dir.parent_path();
+         dir = dir.parent_path()) {
+        if (IsUsbDevice(dir)) return dir;
+    }
+    return {};
+}
+
+HidrawIdentity HidrawSysfs::Identity(const HidrawEntry& entry) const {
+    HidrawIdentity identity;
+    if (const auto uevent = ReadSmallFile(DeviceDir(entry) / "uevent")) {
+        identity.serialNumber = std::string(ValueOfLine(*uevent, "HID_UNIQ="));
+    }
+    const std::filesystem::path usb = UsbDeviceDir(entry);
+    if (usb.empty()) return identity;
+    identity.usbPort = usb.filename().string();
+    identity.manufacturer = ReadAttribute(usb / "manufacturer");
+    identity.product = ReadAttribute(usb / "product");
+    return identity;
 }
 
 std::optional<HidCaps> HidrawSysfs::Caps(const HidrawEntry& entry) const {

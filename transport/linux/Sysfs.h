@@ -29,6 +29,20 @@ struct HidrawList {
 // version is not in it and stays 0. Nothing when the line is missing or malformed.
 std::optional<HidAttributes> ParseHidId(std::string_view uevent);
 
+// What survives a replug: the HID_UNIQ line of the uevent (the serial number string), and
+// from the USB device among the interface's ancestors its name (the port path, "1-2.3") and
+// its manufacturer and product strings. Empty where sysfs has nothing (a uhid device has no
+// USB ancestor).
+struct HidrawIdentity {
+    std::string serialNumber;
+    std::string usbPort;
+    std::string manufacturer;
+    std::string product;
+};
+
+// The value of the "KEY=" line of a uevent text ("HID_UNIQ="), empty when it has none.
+std::string_view UeventValue(std::string_view uevent, std::string_view key);
+
 class HidrawSysfs {
 public:
     explicit HidrawSysfs(std::filesystem::path sysfsRoot);
@@ -40,9 +54,13 @@ public:
     std::optional<HidAttributes> Attributes(const HidrawEntry& entry) const;
     // Capabilities computed from the report descriptor; nothing when it cannot be read.
     std::optional<HidCaps> Caps(const HidrawEntry& entry) const;
+    HidrawIdentity Identity(const HidrawEntry& entry) const;
 
 private:
     std::filesystem::path DeviceDir(const HidrawEntry& entry) const;
+    // The USB device folder among the ancestors of the interface's device folder, inside the
+    // sysfs root; empty when there is none.
+    std::filesystem::path UsbDeviceDir(const HidrawEntry& entry) const;
 
     std::filesystem::path root;
 };

@@ -1,6 +1,7 @@
 #include "SimulatedTransport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <optional>
 #include <thread>
@@ -27,6 +28,7 @@ struct SimulatedTransport::Entry {
     std::optional<Clock::time_point> frameOrigin;
     Clock::time_point lastCompletion;
     std::condition_variable stallWake;  // a stalled write waits on it for its timeout
+    Clock::time_point addedAt = Clock::now();
 };
 
 class SimulatedTransport::Connection : public HidConnection {
@@ -55,6 +57,7 @@ public:
 
     WriteResult Write(std::span<const std::uint8_t> report,
                       std::chrono::milliseconds timeout) override {
+        transport.RunBeforeWrite();
         const Clock::time_point start = Clock::now();
         Clock::time_point completion;
         WriteResult result = WriteLocked(report, timeout, start, completion);
@@ -84,7 +87,7 @@ private:
         const SimulatedInterface& setup = entry.setup;
         SimulatedDeviceState& state = entry.state;
         const int number = ++state.writes;
-        if (state.vanished) return WriteResult::Failed("device disconnected");
+        if (state.vanished || Left(entry)) return WriteResult::Failed("device disconnected");
         if (number == setup.stallWrite) {
             entry.stallWake.wait_for(lock, timeout, [] { return false; });
             return WriteResult::Failed("write timed out after " +
@@ -185,79 +188,127 @@ void SimulatedTransport::ClearTraces() {
     traces.clear();
 }
 
-void SimulatedTransport::Trace(std::string_view text) {
+void SimulatedTransport::SetTraceSink(TraceSink sink) {
     std::lock_guard lock(mutex);
-    traces.emplace_back(text);
+    traceSink = std::move(sink);
 }
 
-InterfaceLookup SimulatedTransport::OpenInterface(int memberIndex) {
+void SimulatedTransport::Trace(std::string_view text) {
+    TraceSink sink;
+    {
+        std::lock_guard lock(mutex);
+        traces.emplace_back(text);
+        sink = traceSink;
+    }
+    if (sink) sink(text);
+}
+
+void SimulatedTransport::SetBeforeWrite(std::function<void(int)> hook) {
     std::lock_guard lock(mutex);
-    InterfaceLookup lookup;
-    if (listFails) {
-        lookup.status = InterfaceStatus::kNoList;
-        return lookup;
+    beforeWrite = std::move(hook);
+}
+
+void SimulatedTransport::RunBeforeWrite() {
+    std::function<void(int)> hook;
+    {
+        std::lock_guard lock(mutex);
+        hook = beforeWrite;
     }
-    Entry* entry = PresentAt(memberIndex);
-    if (entry == nullptr) {
-        lookup.status = InterfaceStatus::kEndOfList;
-        return lookup;
-    }
-    return Open(*entry);
+    const int number = ++writeNumber;
+    if (hook) hook(number);
+}
+
+void SimulatedTransport::Unplug(int index) {
+    std::lock_guard lock(mutex);
+    entries.at(static_cast<std::size_t>(index))->state.vanished = true;
 }
 
 // Called with the mutex held.
-SimulatedTransport::Entry* SimulatedTransport::PresentAt(int memberIndex) {
-    int present = 0;
-    for (const std::unique_ptr<Entry>& entry : entries) {
-        if (entry->state.vanished) continue;
-        if (present++ == memberIndex) return entry.get();
+bool SimulatedTransport::Present(const Entry& entry) const {
+    return !entry.state.vanished && Clock::now() >= entry.addedAt + entry.setup.arriveAfter &&
+           !Left(entry);
+}
+
+// Called with the mutex held.
+bool SimulatedTransport::Left(const Entry& entry) {
+    const std::chrono::milliseconds leave = entry.setup.leaveAfter;
+    return leave.count() > 0 && Clock::now() >= entry.addedAt + leave;
+}
+
+// Called with the mutex held.
+InterfaceInfo SimulatedTransport::Describe(const Entry& entry) const {
+    const SimulatedInterface& setup = entry.setup;
+    InterfaceInfo info;
+    info.path = setup.path;
+    info.attributesKnown = setup.attributesReadable;
+    if (setup.attributesReadable) info.attributes = {setup.vendorId, setup.productId, 0x0100};
+    if (setup.capsReadable) info.outputReportByteLength = setup.outputReportByteLength;
+    info.serialNumber = setup.serialNumber;
+    info.usbPort = setup.usbPort;
+    info.manufacturer = setup.manufacturer;
+    info.product = setup.product;
+    info.canOpen = setup.canOpen;
+    if (!setup.canOpen) info.openError = setup.openError;
+    return info;
+}
+
+InterfaceList SimulatedTransport::ListInterfaces() {
+    std::lock_guard lock(mutex);
+    InterfaceList list;
+    if (listFails) {
+        list.end = ListEnd::kNoList;
+        list.error = "the simulated list of interfaces cannot be built";
+        return list;
     }
-    return nullptr;
+    for (const std::unique_ptr<Entry>& entry : entries) {
+        if (!Present(*entry)) continue;
+        if (entry->setup.cutsListShort) {
+            list.end = ListEnd::kCutShort;
+            list.error = "the simulated system cannot describe an interface";
+            break;
+        }
+        list.interfaces.push_back(Describe(*entry));
+    }
+    return list;
+}
+
+OpenResult SimulatedTransport::Open(const std::string& path) {
+    std::lock_guard lock(mutex);
+    for (const std::unique_ptr<Entry>& entry : entries) {
+        if (entry->setup.path == path && Present(*entry)) return OpenEntry(*entry);
+    }
+    return {nullptr, "No such device"};
 }
 
 // Called with the mutex held. A fresh opening starts the device model over: the device
 // expects one whole download per opening.
-InterfaceLookup SimulatedTransport::Open(Entry& entry) {
-    InterfaceLookup lookup;
-    const SimulatedInterface& setup = entry.setup;
-    lookup.path = setup.path;
-    if (setup.detailSizeFails || setup.detailFails) {
-        lookup.status = setup.detailSizeFails ? InterfaceStatus::kDetailSizeFailed
-                                             : InterfaceStatus::kDetailFailed;
-        lookup.path.clear();
-        return lookup;
-    }
-    if (!setup.canOpen) {
-        lookup.status = InterfaceStatus::kCannotOpen;
-        lookup.error = setup.openError;
-        return lookup;
-    }
+OpenResult SimulatedTransport::OpenEntry(Entry& entry) {
+    if (!entry.setup.canOpen) return {nullptr, entry.setup.openError};
     ++entry.state.opens;
     ++entry.openConnections;
     entry.state.open = true;
     if (entry.state.model) entry.state.model->Reset();
-    lookup.status = InterfaceStatus::kOpened;
-    lookup.connection = std::make_unique<Connection>(*this, entry);
-    return lookup;
+    return {std::make_unique<Connection>(*this, entry), {}};
 }
 
-std::vector<InterfaceInfo> SimulatedTransport::ListInterfaces() {
+std::optional<std::string> SimulatedTransport::CheckReceived(const std::string& path,
+                                                             const Image& expected) const {
     std::lock_guard lock(mutex);
-    std::vector<InterfaceInfo> list;
-    if (listFails) return list;
-    for (const std::unique_ptr<Entry>& entry : entries) {
-        if (entry->state.vanished) continue;
-        const SimulatedInterface& setup = entry->setup;
-        InterfaceInfo info;
-        info.path = setup.path;
-        info.attributesKnown = setup.attributesReadable;
-        if (setup.attributesReadable) info.attributes = {setup.vendorId, setup.productId, 0x0100};
-        if (setup.capsReadable) info.outputReportByteLength = setup.outputReportByteLength;
-        info.canOpen = setup.canOpen;
-        if (!setup.canOpen) info.openError = setup.openError;
-        list.push_back(std::move(info));
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& entry) { return entry->setup.path == path; });
+    if (found == entries.end() || !(*found)->state.model) return std::nullopt;
+    const DeviceModel& model = *(*found)->state.model;
+    if (model.HasError()) return "the simulated device rejected the download: " + model.Error();
+    if (!model.Complete()) {
+        return "the simulated device received only " + std::to_string(model.ReportsReceived()) +
+               " reports";
     }
-    return list;
+    const auto differ =
+        std::mismatch(expected.begin(), expected.end(), model.ReceivedImage().begin());
+    if (differ.first == expected.end()) return std::nullopt;
+    char offset[8];
+    std::snprintf(offset, sizeof offset, "0x%04X", unsigned(differ.first - expected.begin()));
+    return std::string("the simulated device's image differs from the file's at ") + offset;
 }
 
 }  // namespace fwu

@@ -4,8 +4,10 @@
 // download runs on another.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "DeviceKinds.h"
 #include "DeviceModel.h"
+#include "FirmwareImage.h"
 #include "HidTransport.h"
 
 namespace fwu {
@@ -23,6 +26,10 @@ struct SimulatedInterface {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::uint16_t outputReportByteLength = 65;
+    std::string serialNumber;
+    std::string usbPort;
+    std::string manufacturer;
+    std::string product;
     // Checks and reassembles what it receives; empty for interfaces that are not ours.
     std::optional<DeviceKind> model;
 
@@ -43,9 +50,14 @@ struct SimulatedInterface {
     // a successful write returns at the first frame boundary after both its call and the
     // previous write's completion. 0 = no pacing.
     std::chrono::microseconds pacing{0};
-    // The interface's path cannot be sized / read; the enumeration ends at this interface.
-    bool detailSizeFails = false;
-    bool detailFails = false;
+    // The system cannot describe this interface: the listing ends before it, cut short.
+    bool cutsListShort = false;
+    // The interface is present only from this long after it was added (a device plugged in
+    // late).
+    std::chrono::milliseconds arriveAfter{0};
+    // The interface is unplugged this long after it was added (0 = never): it leaves the
+    // list and every later write fails.
+    std::chrono::milliseconds leaveAfter{0};
 };
 
 // A supported device of `kind`: the IDs of the first table row of that kind and its model.
@@ -77,27 +89,47 @@ public:
     void SetListFails(bool fails);
     // Keeps every report in SimulatedDeviceState::reports (on by default; off for benchmarks).
     void SetRecordReports(bool record);
+    // Called before every write with its 1-based number over all interfaces, outside the
+    // transport's lock (a test may stop a download there, or read the progress).
+    void SetBeforeWrite(std::function<void(int writeNumber)> hook);
+    // Unplugs the interface: it leaves the list, and writes to it fail from now on.
+    void Unplug(int index);
+
+    // After a download to `path` that reported success: nothing when that simulated device
+    // has received the whole of `expected` without a protocol error, otherwise what is wrong.
+    // Nothing for a path that is not simulated or an interface without a device model.
+    std::optional<std::string> CheckReceived(const std::string& path,
+                                             const Image& expected) const;
+
+    // Traces also go to `sink` (they are always kept for Traces()).
+    void SetTraceSink(TraceSink sink);
 
     SimulatedDeviceState State(int index) const;  // a copy
     std::vector<std::string> Traces() const;
     void ClearTraces();
 
-    InterfaceLookup OpenInterface(int memberIndex) override;
-    std::vector<InterfaceInfo> ListInterfaces() override;
+    InterfaceList ListInterfaces() override;
+    OpenResult Open(const std::string& path) override;
     void Trace(std::string_view text) override;
 
 private:
     class Connection;
     struct Entry;
 
-    Entry* PresentAt(int memberIndex);
-    InterfaceLookup Open(Entry& entry);
+    bool Present(const Entry& entry) const;
+    static bool Left(const Entry& entry);
+    InterfaceInfo Describe(const Entry& entry) const;
+    OpenResult OpenEntry(Entry& entry);
+    void RunBeforeWrite();
 
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<std::string> traces;
     bool listFails = false;
     bool recordReports = true;
+    std::function<void(int)> beforeWrite;
+    TraceSink traceSink;
+    std::atomic<int> writeNumber{0};
 };
 
 }  // namespace fwu

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "WinHandles.h"
 
@@ -9,11 +10,37 @@ namespace fwu::win {
 
 namespace {
 
+// Far more interfaces than any machine has: a bound in case enumeration never ends.
+constexpr DWORD kMaxInterfaces = 4096;
+
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-PathLookup Failure(InterfaceStatus why) { return {false, why, {}}; }
+// The device path of one enumerated interface, or the trace of why it has none.
+struct DetailRead {
+    std::optional<std::string> path;
+    const char* failure = nullptr;
+};
+
+DetailRead ReadDevicePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& data) {
+    // First call: only the size. It "fails" with ERROR_INSUFFICIENT_BUFFER by design.
+    DWORD required = 0;
+    ::SetupDiGetDeviceInterfaceDetailA(list, &data, nullptr, 0, &required, nullptr);
+    using Detail = SP_DEVICE_INTERFACE_DETAIL_DATA_A;
+    constexpr const char* kSizeFailed = "Request size of symbolic link name error\n";
+    if (required < sizeof(Detail)) return {std::nullopt, kSizeFailed};
+    // malloc, not new: an allocation failure is one of the outcomes this call reports.
+    std::unique_ptr<void, FreeDeleter> buffer(std::malloc(required));
+    if (!buffer) return {std::nullopt, kSizeFailed};
+
+    auto* detail = static_cast<Detail*>(buffer.get());
+    detail->cbSize = sizeof(Detail);  // the fixed header only: 5 on x86, 8 on x64
+    if (!::SetupDiGetDeviceInterfaceDetailA(list, &data, detail, required, nullptr, nullptr)) {
+        return {std::nullopt, "Request symbolic link name error\n"};
+    }
+    return {std::string(detail->DevicePath), nullptr};
+}
 
 }  // namespace
 
@@ -23,35 +50,29 @@ GUID HidInterfaceClass() {
     return guid;
 }
 
-PathLookup LookUpInterfacePath(const GUID& interfaceClass, int memberIndex) {
+InterfacePaths ListInterfacePaths(const GUID& interfaceClass, const TraceSink& trace) {
+    InterfacePaths result;
     UniqueDevInfoList list(::SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr,
                                                   DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!list) return Failure(InterfaceStatus::kNoList);
-
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    if (memberIndex < 0 ||
-        !::SetupDiEnumDeviceInterfaces(list.Get(), nullptr, &interfaceClass,
-                                       static_cast<DWORD>(memberIndex), &data)) {
-        return Failure(InterfaceStatus::kEndOfList);
+    if (!list) {
+        result.end = ListEnd::kNoList;
+        return result;
     }
-
-    // First call: only the size. It "fails" with ERROR_INSUFFICIENT_BUFFER by design.
-    DWORD required = 0;
-    ::SetupDiGetDeviceInterfaceDetailA(list.Get(), &data, nullptr, 0, &required, nullptr);
-    using Detail = SP_DEVICE_INTERFACE_DETAIL_DATA_A;
-    if (required < sizeof(Detail)) return Failure(InterfaceStatus::kDetailSizeFailed);
-    // malloc, not new: an allocation failure is one of the outcomes this call reports.
-    std::unique_ptr<void, FreeDeleter> buffer(std::malloc(required));
-    if (!buffer) return Failure(InterfaceStatus::kDetailSizeFailed);
-
-    auto* detail = static_cast<Detail*>(buffer.get());
-    detail->cbSize = sizeof(Detail);  // the fixed header only: 5 on x86, 8 on x64
-    if (!::SetupDiGetDeviceInterfaceDetailA(list.Get(), &data, detail, required, nullptr,
-                                            nullptr)) {
-        return Failure(InterfaceStatus::kDetailFailed);
+    for (DWORD index = 0; index < kMaxInterfaces; ++index) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!::SetupDiEnumDeviceInterfaces(list.Get(), nullptr, &interfaceClass, index, &data)) {
+            break;
+        }
+        DetailRead read = ReadDevicePath(list.Get(), data);
+        if (!read.path) {
+            if (trace) trace(read.failure);
+            result.end = ListEnd::kCutShort;
+            break;
+        }
+        result.paths.push_back(std::move(*read.path));
     }
-    return {true, InterfaceStatus::kOpened, detail->DevicePath};
+    return result;
 }
 
 }  // namespace fwu::win

@@ -1,19 +1,13 @@
 #include "WindowsHidTransport.h"
 
-#include <string>
 #include <utility>
 
-#include "WinHidConnection.h"
 #include "WinHidEnumerate.h"
-#include "WinHidOpen.h"
-#include "WinHidQuery.h"
+#include "WinHidInterface.h"
 
 namespace fwu::win {
 
 namespace {
-
-// Far more interfaces than any machine has: a bound in case enumeration never ends.
-constexpr int kMaxInterfaces = 4096;
 
 InterfaceInfo Describe(const std::string& path) {
     InterfaceInfo info;
@@ -30,43 +24,26 @@ InterfaceInfo Describe(const std::string& path) {
 
 }  // namespace
 
-WindowsHidTransport::WindowsHidTransport(Sink traceSink) : sink(std::move(traceSink)) {}
+WindowsHidTransport::WindowsHidTransport(TraceSink traceSink) : sink(std::move(traceSink)) {}
 
-InterfaceLookup WindowsHidTransport::OpenInterface(int memberIndex) {
-    InterfaceLookup lookup;
-    PathLookup found = LookUpInterfacePath(HidInterfaceClass(), memberIndex);
-    if (!found.found) {
-        lookup.status = found.failure;
-        return lookup;
+InterfaceList WindowsHidTransport::ListInterfaces() {
+    InterfaceList list;
+    const InterfacePaths found =
+        ListInterfacePaths(HidInterfaceClass(), [this](std::string_view text) { Trace(text); });
+    list.end = found.end;
+    if (found.end == ListEnd::kNoList) list.error = "the system cannot list the HID interfaces";
+    if (found.end == ListEnd::kCutShort) {
+        list.error = "the system cannot tell the device path of a HID interface";
     }
-    lookup.path = std::move(found.path);
-    UniqueHandle device = OpenForReadWrite(lookup.path, lookup.error);
-    if (!device) {
-        lookup.status = InterfaceStatus::kCannotOpen;
-        return lookup;
-    }
-    lookup.status = InterfaceStatus::kOpened;
-    lookup.connection = std::make_unique<WinHidConnection>(std::move(device));
-    return lookup;
+    for (const std::string& path : found.paths) list.interfaces.push_back(Describe(path));
+    return list;
 }
 
-std::vector<InterfaceInfo> WindowsHidTransport::ListInterfaces() {
-    std::vector<InterfaceInfo> interfaces;
-    const GUID hidClass = HidInterfaceClass();
-    for (int index = 0; index < kMaxInterfaces; ++index) {
-        PathLookup found = LookUpInterfacePath(hidClass, index);
-        if (found.found) {
-            interfaces.push_back(Describe(found.path));
-        } else if (found.failure == InterfaceStatus::kNoList ||
-                   found.failure == InterfaceStatus::kEndOfList) {
-            break;
-        } else {
-            InterfaceInfo unreadable;
-            unreadable.openError = "the system cannot tell this interface's device path";
-            interfaces.push_back(std::move(unreadable));
-        }
-    }
-    return interfaces;
+OpenResult WindowsHidTransport::Open(const std::string& path) {
+    OpenResult result;
+    UniqueHandle device = OpenForReadWrite(path, result.error);
+    if (device) result.connection = std::make_unique<WinHidConnection>(std::move(device));
+    return result;
 }
 
 void WindowsHidTransport::Trace(std::string_view text) {

@@ -1,9 +1,9 @@
 // The Windows HID backend: SetupAPI enumeration of the HID interface class, CreateFileA on
-// the device path, HID attributes and capabilities, overlapped writes with a time limit.
-// Used by one thread at a time, like every transport.
+// the device path, HID attributes, capabilities and strings, overlapped writes with a time
+// limit. Keeps no state between calls: several threads may list and open at once.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
 
 #include "HidTransport.h"
@@ -12,17 +12,18 @@ namespace fwu::win {
 
 class WindowsHidTransport : public HidTransport {
 public:
-    using Sink = std::function<void(std::string_view)>;
-
     // Traces always go to the debugger output, and also to `sink` when one is given.
-    explicit WindowsHidTransport(Sink traceSink = {});
+    explicit WindowsHidTransport(TraceSink traceSink = {});
 
-    InterfaceLookup OpenInterface(int memberIndex) override;
-    std::vector<InterfaceInfo> ListInterfaces() override;
+    // Opens each interface once to tell whether it can be opened, and closes it again; the
+    // IDs and strings of an interface that cannot be opened for writing are read through a
+    // handle without access rights.
+    InterfaceList ListInterfaces() override;
+    OpenResult Open(const std::string& path) override;
     void Trace(std::string_view text) override;
 
 private:
-    Sink sink;
+    TraceSink sink;
 };
 
 }  // namespace fwu::win

@@ -1,6 +1,7 @@
 // flash and list against simulated devices: outcomes, faults, choosing devices, JSON, waiting
 // and Ctrl-C.
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "CliFixture.h"
@@ -48,7 +49,7 @@ TEST_F(CliTest, FlashTellsFileChecksumDeviceAndProgressBeforeTheOutcome) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "File:     " + FullHex());
     EXPECT_EQ(lines[1], fmt::format("Checksum: {:04X}", ImageChecksum(PatternImage())));
-    EXPECT_EQ(lines[2], "Device:   Block64 0f0d:0055, report length 65, sim0");
+    EXPECT_EQ(lines[2], "Device:   Block64 0f0d:0055, report length 65, sim0, serial SIM0, port 1-1");
     // Not a terminal: plain progress lines, the last one complete.
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("100%  257/257 reports"));
     EXPECT_EQ(lines.back(), "Download successful!");
@@ -186,8 +187,10 @@ TEST_F(CliTest, ListShowsSupportedDevicesAndWithAllTheOthers) {
     EXPECT_EQ(ours.exitCode, 0);
     const std::vector<std::string> lines = Lines(ours.out);
     ASSERT_EQ(lines.size(), 2u) << ours.out;
-    EXPECT_THAT(lines[0], HasSubstr("Block64       0f0d:0055  L=65     sim0  can be opened"));
-    EXPECT_THAT(lines[1], HasSubstr("Chunk8        1d79:0101  L=65     sim2  cannot be opened: "));
+    EXPECT_THAT(lines[0], HasSubstr("Block64       0f0d:0055  L=65     sim0  serial SIM0  port 1-1  "
+                                    "can be opened"));
+    EXPECT_THAT(lines[1], HasSubstr("Chunk8        1d79:0101  L=65     sim2  serial SIM2  port 1-3  "
+                                    "cannot be opened: "));
     EXPECT_THAT(ours.err, HasSubstr("sim2 cannot be opened"));
 
     RunResult all = Run(Concat({"list", "--all", "--json"}, devices));
@@ -200,10 +203,93 @@ TEST_F(CliTest, ListShowsSupportedDevicesAndWithAllTheOthers) {
     EXPECT_EQ(list[2]["kind"], "Chunk8");
     EXPECT_EQ(list[2]["can_open"], false);
     EXPECT_TRUE(list[2]["open_error"].is_string());
+    EXPECT_EQ(list[2]["serial"], "SIM2");
+    EXPECT_EQ(list[2]["port"], "1-3");
 
     RunResult keyboardOnly = Run({"list", "--simulate", "keyboard"});
     EXPECT_EQ(keyboardOnly.exitCode, 4);
     EXPECT_EQ(keyboardOnly.out, "");
+}
+
+// Units of one kind told apart by what survives a replug.
+TEST_F(CliTest, SerialAndPortChooseAUnit) {
+    const std::vector<std::string> units{
+        "--simulate", "block64", "--simulate", "block64", "--simulate", "block64",
+        "--simulate-fault", "0:serial=AB-1", "--simulate-fault", "1:serial=AB-2",
+        "--simulate-fault", "2:serial=AB-2", "--simulate-fault", "2:port=3-1.4", "--json"};
+    struct Case {
+        std::vector<std::string> selector;
+        int exitCode;
+        std::vector<std::string> flashed;  // paths, in order
+    };
+    const std::vector<Case> cases = {
+        {{"--serial", "AB-1"}, 0, {"sim0"}},
+        {{"--port", "3-1.4"}, 0, {"sim2"}},
+        {{"--serial", "AB-2", "--port", "1-2"}, 0, {"sim1"}},
+        {{"--serial", "AB-2", "--all"}, 0, {"sim1", "sim2"}},
+        {{"--serial", "AB-2"}, 2, {}},  // two match: nothing is flashed
+        {{"--serial", "AB-3"}, 4, {}},
+        {{"--serial", "AB-1", "--port", "3-1.4"}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = Run(Concat(Concat({"flash", FullHex()}, units), c.selector));
+        const std::string name = fmt::format("{}", fmt::join(c.selector, " "));
+        EXPECT_EQ(result.exitCode, c.exitCode) << name << "\n" << result.err;
+        const json document = ParseJson(result);
+        std::vector<std::string> flashed;
+        for (const json& device : document["devices"]) {
+            EXPECT_EQ(device["result"], "ok") << name;
+            flashed.push_back(device["path"]);
+        }
+        EXPECT_EQ(flashed, c.flashed) << name;
+    }
+}
+
+TEST_F(CliTest, SelectorThatMatchesNothingOrSeveralNamesThem) {
+    const std::vector<std::string> two{"--simulate", "chunk8", "--simulate", "chunk8"};
+    const RunResult none = Run(Concat({"flash", FullHex(), "--serial", "nope"}, two));
+    EXPECT_EQ(none.exitCode, 4);
+    EXPECT_THAT(none.err, HasSubstr("no supported device matches --serial nope; present:"));
+    EXPECT_THAT(none.err, HasSubstr("Chunk8 1d79:0101 at sim1 (serial SIM1, port 1-2)"));
+
+    const RunResult both = Run(Concat({"flash", FullHex(), "--port", "1-1", "--simulate-fault",
+                                       "port=1-1"}, two));
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_THAT(both.err, HasSubstr("2 supported devices match --port 1-1; nothing was flashed"));
+    EXPECT_THAT(both.err, HasSubstr("at sim0 (serial SIM0, port 1-1)"));
+    EXPECT_THAT(both.err, HasSubstr("at sim1 (serial SIM1, port 1-1)"));
+    EXPECT_THAT(both.out, ::testing::Not(HasSubstr("successful")));
+}
+
+TEST_F(CliTest, SerialWithBytesOutsideAsciiNeitherBreaksJsonNorTheTerminal) {
+    const std::vector<std::string> odd{"--simulate", "block64", "--simulate-fault",
+                                       "serial=\xC3\xA9\x1B[2J\xFF"};
+    const RunResult list = Run(Concat({"list", "--json"}, odd));
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(ParseJson(list)[0]["serial"], "\xC3\xA9\x1B[2J\xEF\xBF\xBD");
+    const RunResult table = Run(Concat({"list"}, odd));
+    EXPECT_THAT(table.out, HasSubstr("serial \\xC3\\xA9\\x1B[2J\\xFF  port"));
+}
+
+// The system's own HID interfaces (under Wine: its virtual mouse and keyboard; on a build
+// machine often none), with their identity fields, whatever the system gives for them.
+TEST_F(CliTest, ListOfTheSystemsInterfacesCarriesTheIdentityFields) {
+    const RunResult result = Run({"list", "--all", "--json"});
+    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 4) << result.err;
+    const json list = ParseJson(result);
+    ASSERT_TRUE(list.is_array());
+    for (const json& entry : list) {
+        EXPECT_TRUE(entry["serial"].is_string()) << entry.dump();
+        EXPECT_TRUE(entry["port"].is_string()) << entry.dump();
+        EXPECT_TRUE(entry["path"].is_string()) << entry.dump();
+    }
+}
+
+TEST_F(CliTest, FileNamesStartingWithASlashAreFilesOnEverySystem) {
+    const RunResult result = Run({"flash", "/nonexistent/fw.hex", "--simulate", "block64"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("/nonexistent/fw.hex"));
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("FILE is required")));
 }
 
 TEST_F(CliTest, VerboseShowsTheDeviceLayersTraces) {
@@ -221,6 +307,12 @@ TEST_F(CliTest, WaitFlashesADeviceThatAppearsAndGivesUpAtItsTimeout) {
     EXPECT_EQ(late.exitCode, 0) << late.err;
     EXPECT_THAT(late.out, HasSubstr("Waiting for a supported device"));
     EXPECT_THAT(late.out, HasSubstr("Download successful!"));
+
+    RunResult bySerial = Run({"flash", FullHex(), "--wait=20", "--serial", "LATE", "--simulate",
+                              "chunk8", "--simulate", "chunk8", "--simulate-fault", "1:serial=LATE",
+                              "--simulate-fault", "1:arrive=400", "--json"});
+    EXPECT_EQ(bySerial.exitCode, 0) << bySerial.err;
+    EXPECT_EQ(ParseJson(bySerial)["devices"][0]["path"], "sim1");
 
     RunResult never = Run({"flash", FullHex(), "--wait=0.3", "--simulate", "chunk8",
                            "--simulate-fault", "arrive=600000"});

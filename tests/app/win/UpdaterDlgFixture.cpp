@@ -32,7 +32,7 @@ std::string AsBytes(const Image& image) {
 }
 
 UpdaterDlgTest::UpdaterDlgTest() {
-    transport.SetBeforeWrite([this](int writeNumber) { gate.BeforeWrite(writeNumber); });
+    sim.SetBeforeWrite([this](int writeNumber) { gate.BeforeWrite(writeNumber); });
 }
 
 void UpdaterDlgTest::ChooseAndClick(const std::filesystem::path& path, int button) {

@@ -41,7 +41,7 @@ class UpdaterDlgTest : public ::testing::Test {
 protected:
     UpdaterDlgTest();
 
-    void Start() { harness = std::make_unique<DialogHarness>(transport, chooser); }
+    void Start() { harness = std::make_unique<DialogHarness>(sim, chooser); }
     DialogHarness& Dialog() { return *harness; }
 
     // Chooses `path` in the next file dialog and clicks the button that opens it; returns
@@ -54,7 +54,6 @@ protected:
     bool AllControlsDisabled();
 
     SimulatedTransport sim;
-    HookedTransport transport{sim};
     WriteGate gate;
     ScriptedFileChooser chooser;
     ScratchFolder scratch;

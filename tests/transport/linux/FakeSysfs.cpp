@@ -49,6 +49,7 @@ std::filesystem::path FakeSysfs::DeviceDir(unsigned number) const {
     return Sys() / "class" / "hidraw" / fmt::format("hidraw{}", number) / "device";
 }
 
+
 std::filesystem::path FakeSysfs::Node(unsigned number) const {
     return Dev() / fmt::format("hidraw{}", number);
 }
@@ -61,6 +62,47 @@ void FakeSysfs::AddHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t
                                     vendorId, productId, number));
     WriteFile(DeviceDir(number) / "report_descriptor", descriptor.data(), descriptor.size());
     WriteFile(Node(number), "", 0);
+}
+
+void FakeSysfs::AddLinkedHidraw(unsigned number, const std::filesystem::path& hid,
+                                std::uint16_t vendorId, std::uint16_t productId,
+                                const std::string& serial) {
+    const std::filesystem::path node = hid / "hidraw" / fmt::format("hidraw{}", number);
+    std::filesystem::create_directories(node);
+    std::filesystem::create_directory_symlink("../..", node / "device");
+    std::filesystem::create_directories(Sys() / "class" / "hidraw");
+    std::filesystem::create_directory_symlink(node, Sys() / "class" / "hidraw" / node.filename());
+    WriteUevent(number, fmt::format("DRIVER=hid-generic\nHID_ID=0003:{:08X}:{:08X}\n"
+                                    "HID_NAME=Fake device {}\nHID_UNIQ={}\n",
+                                    vendorId, productId, number, serial));
+    const auto& descriptor = kVendor64Descriptor;
+    WriteFile(hid / "report_descriptor", descriptor.data(), descriptor.size());
+    WriteFile(Node(number), "", 0);
+}
+
+void FakeSysfs::AddUsbHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t productId,
+                             const std::string& port, const std::string& serial) {
+    const std::filesystem::path usb = Sys() / "devices/pci0000:00/0000:00:14.0/usb1" / port;
+    const std::filesystem::path hid =
+        usb / (port + ":1.0") / fmt::format("0003:{:04X}:{:04X}.{:04X}", vendorId, productId, number);
+    std::filesystem::create_directories(hid);
+    for (const auto& [name, text] : {std::pair{"idVendor", fmt::format("{:04x}\n", vendorId)},
+                                     std::pair{"manufacturer", std::string("Fake Maker\n")},
+                                     std::pair{"product", std::string("Fake Unit\n")},
+                                     std::pair{"serial", serial + "\n"}}) {
+        WriteFile(usb / name, text.data(), text.size());
+    }
+    // The bus folder is a USB device too; it must not be taken for the port.
+    WriteFile(usb.parent_path() / "idVendor", "1d6b\n", 5);
+    AddLinkedHidraw(number, hid, vendorId, productId, serial);
+}
+
+void FakeSysfs::AddVirtualHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t productId,
+                                 const std::string& serial) {
+    AddLinkedHidraw(number,
+                    Sys() / "devices/virtual/misc/uhid" /
+                        fmt::format("0003:{:04X}:{:04X}.{:04X}", vendorId, productId, number),
+                    vendorId, productId, serial);
 }
 
 void FakeSysfs::WriteUevent(unsigned number, const std::string& text) {

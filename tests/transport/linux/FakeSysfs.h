@@ -29,6 +29,14 @@ public:
     // regular file (writable, so reports land in it).
     void AddHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t productId,
                    const std::vector<std::uint8_t>& descriptor = kVendor64Descriptor);
+    // hidraw<number> as sysfs shows a real device: the class entry a link into
+    // devices/.../usb1/<port>/<port>:1.0/0003:VVVV:PPPP.N/hidraw/, the USB device folder
+    // <port> with idVendor, manufacturer and product, and HID_UNIQ=<serial> in the uevent.
+    void AddUsbHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t productId,
+                      const std::string& port, const std::string& serial);
+    // As a uhid device shows: under devices/virtual, without any USB ancestor.
+    void AddVirtualHidraw(unsigned number, std::uint16_t vendorId, std::uint16_t productId,
+                          const std::string& serial);
     void WriteUevent(unsigned number, const std::string& text);
     void RemoveSysfsFile(unsigned number, const std::string& name);
     // The node as a folder: opening it read-write fails, for root as well.
@@ -40,6 +48,9 @@ public:
 
 private:
     std::filesystem::path DeviceDir(unsigned number) const;
+    // The HID device folder `hid` with its hidraw<number> below, linked from the class.
+    void AddLinkedHidraw(unsigned number, const std::filesystem::path& hid, std::uint16_t vendorId,
+                         std::uint16_t productId, const std::string& serial);
 
     std::filesystem::path root;
 };

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "FakeSysfs.h"
+#include "DeviceIdentity.h"
 #include "HidDevice.h"
 
 namespace fwu {
@@ -29,6 +31,9 @@ protected:
                                  [this](std::string_view text) { traces.emplace_back(text); });
     }
     std::string NodeName(unsigned number) const { return fake.Node(number).string(); }
+    std::vector<InterfaceInfo> List(LinuxHidTransport& transport) {
+        return transport.ListInterfaces().interfaces;
+    }
 
     FakeSysfs fake;
     std::vector<std::string> traces;
@@ -40,27 +45,75 @@ TEST_F(LinuxHidTransportTest, EnumeratesNodesInNumericOrder) {
     LinuxHidTransport transport = MakeTransport();
 
     std::vector<std::string> listed;
-    for (const InterfaceInfo& info : transport.ListInterfaces()) listed.push_back(info.path);
+    for (const InterfaceInfo& info : List(transport)) listed.push_back(info.path);
     EXPECT_EQ(listed, (std::vector<std::string>{NodeName(0), NodeName(2), NodeName(9),
                                                 NodeName(10)}));
-    for (int index = 0; index < 4; ++index) {
-        EXPECT_EQ(transport.OpenInterface(index).path, listed[static_cast<std::size_t>(index)]);
+    for (const std::string& path : listed) EXPECT_NE(transport.Open(path).connection, nullptr);
+}
+
+// Only the nodes of the hidraw class are ever opened, whatever path a caller passes.
+TEST_F(LinuxHidTransportTest, OpensOnlyListedNodes) {
+    fake.AddHidraw(0, kVendor, kProduct);
+    LinuxHidTransport transport = MakeTransport();
+    const std::string elsewhere = (fake.Dev() / "not-hidraw").string();
+    std::ofstream(elsewhere).put('x');
+    const OpenResult result = transport.Open(elsewhere);
+    EXPECT_EQ(result.connection, nullptr);
+    EXPECT_EQ(result.error, "No such device");
+    EXPECT_EQ(transport.Open(NodeName(1)).error, "No such device");
+}
+
+// What tells units of one kind apart after a replug: the serial number and the USB port.
+TEST_F(LinuxHidTransportTest, ListsSerialNumberPortAndStrings) {
+    fake.AddUsbHidraw(0, kVendor, kProduct, "1-2", "UNIT-A");
+    fake.AddUsbHidraw(1, kVendor, kProduct, "1-3.4", "UNIT-B");
+    fake.AddUsbHidraw(2, kVendor, kProduct, "2-1", "UNIT-A");  // same serial, other port
+    fake.AddVirtualHidraw(3, kVendor, kProduct, "uhid-7");
+    fake.AddHidraw(4, kVendor, kProduct);  // no HID_UNIQ line at all
+    LinuxHidTransport transport = MakeTransport();
+    const std::vector<InterfaceInfo> listed = List(transport);
+    ASSERT_EQ(listed.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"UNIT-A", "1-2"}, {"UNIT-B", "1-3.4"}, {"UNIT-A", "2-1"}, {"uhid-7", ""}, {"", ""}};
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].serialNumber, expected[i].first) << i;
+        EXPECT_EQ(listed[i].usbPort, expected[i].second) << i;
+        EXPECT_TRUE(listed[i].attributesKnown) << i;
+        EXPECT_EQ(listed[i].outputReportByteLength, 65) << i;
     }
-    EXPECT_EQ(transport.OpenInterface(4).status, InterfaceStatus::kEndOfList);
-    EXPECT_EQ(transport.OpenInterface(-1).status, InterfaceStatus::kEndOfList);
+    EXPECT_EQ(listed[1].manufacturer, "Fake Maker");
+    EXPECT_EQ(listed[1].product, "Fake Unit");
+    EXPECT_EQ(listed[3].product, "");
+
+    DeviceSelector serialA;
+    serialA.serialNumber = "UNIT-A";
+    EXPECT_EQ(Select(listed, serialA).size(), 2u);
+    serialA.usbPort = "2-1";
+    ASSERT_EQ(Select(listed, serialA).size(), 1u);
+    EXPECT_EQ(Select(listed, serialA)[0].path, NodeName(2));
+}
+
+TEST_F(LinuxHidTransportTest, SerialWithBytesOutsideAsciiIsKeptAsItIs) {
+    fake.AddHidraw(0, kVendor, kProduct);
+    fake.WriteUevent(0, "HID_ID=0003:00001D79:00000102\nHID_UNIQ=\xC3\xA9t\xE9\x01\n");
+    LinuxHidTransport transport = MakeTransport();
+    const std::string serial = List(transport)[0].serialNumber;
+    EXPECT_EQ(serial, "\xC3\xA9t\xE9\x01");
+    EXPECT_EQ(Printable(serial), "\\xC3\\xA9t\\xE9\\x01");
 }
 
 TEST_F(LinuxHidTransportTest, NoHidrawClassMeansAnEmptyList) {
     LinuxHidTransport transport = MakeTransport();
-    EXPECT_EQ(transport.OpenInterface(0).status, InterfaceStatus::kEndOfList);
-    EXPECT_TRUE(transport.ListInterfaces().empty());
+    const InterfaceList list = transport.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kComplete);
+    EXPECT_TRUE(list.interfaces.empty());
 }
 
 TEST_F(LinuxHidTransportTest, MissingSysfsMeansNoList) {
     LinuxHidTransport transport(fake.Sys() / "absent", fake.Dev());
-    const InterfaceLookup lookup = transport.OpenInterface(0);
-    EXPECT_EQ(lookup.status, InterfaceStatus::kNoList);
-    EXPECT_NE(lookup.error.find("is sysfs mounted?"), std::string::npos) << lookup.error;
+    const InterfaceList list = transport.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kNoList);
+    EXPECT_NE(list.error.find("is sysfs mounted?"), std::string::npos) << list.error;
 }
 
 TEST_F(LinuxHidTransportTest, OpenedInterfaceHasItsIdsAndReportLength) {
@@ -68,8 +121,8 @@ TEST_F(LinuxHidTransportTest, OpenedInterfaceHasItsIdsAndReportLength) {
     fake.AddHidraw(1, kKeyboardVendor, kKeyboardProduct, testing::kInputOnlyDescriptor);
     LinuxHidTransport transport = MakeTransport();
 
-    InterfaceLookup first = transport.OpenInterface(0);
-    ASSERT_EQ(first.status, InterfaceStatus::kOpened);
+    OpenResult first = transport.Open(NodeName(0));
+    ASSERT_NE(first.connection, nullptr);
     HidAttributes attributes;
     HidCaps caps;
     ASSERT_TRUE(first.connection->GetAttributes(attributes));
@@ -78,8 +131,8 @@ TEST_F(LinuxHidTransportTest, OpenedInterfaceHasItsIdsAndReportLength) {
     EXPECT_EQ(attributes.productId, kProduct);
     EXPECT_EQ(caps.outputReportByteLength, 33);
 
-    InterfaceLookup second = transport.OpenInterface(1);
-    ASSERT_EQ(second.status, InterfaceStatus::kOpened);
+    OpenResult second = transport.Open(NodeName(1));
+    ASSERT_NE(second.connection, nullptr);
     ASSERT_TRUE(second.connection->GetCaps(caps));
     EXPECT_EQ(caps.outputReportByteLength, 0);
 }
@@ -93,16 +146,16 @@ TEST_F(LinuxHidTransportTest, UnreadableSysfsFilesMakeAttributesOrCapsFail) {
     HidAttributes attributes;
     HidCaps caps;
 
-    InterfaceLookup noIds = transport.OpenInterface(0);
-    ASSERT_EQ(noIds.status, InterfaceStatus::kOpened);
+    OpenResult noIds = transport.Open(NodeName(0));
+    ASSERT_NE(noIds.connection, nullptr);
     EXPECT_FALSE(noIds.connection->GetAttributes(attributes));
     EXPECT_TRUE(noIds.connection->GetCaps(caps));
 
-    InterfaceLookup noDescriptor = transport.OpenInterface(1);
-    ASSERT_EQ(noDescriptor.status, InterfaceStatus::kOpened);
+    OpenResult noDescriptor = transport.Open(NodeName(1));
+    ASSERT_NE(noDescriptor.connection, nullptr);
     EXPECT_TRUE(noDescriptor.connection->GetAttributes(attributes));
     EXPECT_FALSE(noDescriptor.connection->GetCaps(caps));
-    EXPECT_FALSE(transport.ListInterfaces()[0].attributesKnown);
+    EXPECT_FALSE(List(transport)[0].attributesKnown);
 }
 
 TEST_F(LinuxHidTransportTest, NodeThatCannotBeOpenedGivesTheSystemsReason) {
@@ -112,13 +165,12 @@ TEST_F(LinuxHidTransportTest, NodeThatCannotBeOpenedGivesTheSystemsReason) {
     std::filesystem::remove(fake.Node(1));  // udev has not made the node yet
     LinuxHidTransport transport = MakeTransport();
 
-    const InterfaceLookup folder = transport.OpenInterface(0);
-    EXPECT_EQ(folder.status, InterfaceStatus::kCannotOpen);
-    EXPECT_EQ(folder.path, NodeName(0));
+    const OpenResult folder = transport.Open(NodeName(0));
+    EXPECT_EQ(folder.connection, nullptr);
     EXPECT_EQ(folder.error, "Is a directory");
-    EXPECT_EQ(transport.OpenInterface(1).error, "No such file or directory");
+    EXPECT_EQ(transport.Open(NodeName(1)).error, "No such file or directory");
 
-    const std::vector<InterfaceInfo> infos = transport.ListInterfaces();
+    const std::vector<InterfaceInfo> infos = List(transport);
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_FALSE(infos[0].canOpen);
     EXPECT_EQ(infos[0].openError, "Is a directory");
@@ -132,8 +184,8 @@ TEST_F(LinuxHidTransportTest, NodeWithoutPermissionIsPermissionDenied) {
     fake.AddHidraw(0, kVendor, kProduct);
     ASSERT_EQ(chmod(fake.Node(0).c_str(), 0), 0);
     auto lookUp = [this] {
-        const InterfaceLookup lookup = MakeTransport().OpenInterface(0);
-        return lookup.status == InterfaceStatus::kCannotOpen && lookup.error == "Permission denied";
+        const OpenResult result = MakeTransport().Open(NodeName(0));
+        return result.connection == nullptr && result.error == "Permission denied";
     };
     if (geteuid() != 0) {
         EXPECT_TRUE(lookUp());
@@ -155,8 +207,8 @@ TEST_F(LinuxHidTransportTest, NodeWithoutPermissionIsPermissionDenied) {
 TEST_F(LinuxHidTransportTest, WriteSendsTheWholeReportToTheNode) {
     fake.AddHidraw(0, kVendor, kProduct);
     LinuxHidTransport transport = MakeTransport();
-    InterfaceLookup lookup = transport.OpenInterface(0);
-    ASSERT_EQ(lookup.status, InterfaceStatus::kOpened);
+    OpenResult lookup = transport.Open(NodeName(0));
+    ASSERT_NE(lookup.connection, nullptr);
     std::vector<std::uint8_t> report(65);
     for (std::size_t i = 0; i < report.size(); ++i) report[i] = static_cast<std::uint8_t>(i);
     const WriteResult result = lookup.connection->Write(report, std::chrono::milliseconds(100));

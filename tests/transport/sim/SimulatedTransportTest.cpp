@@ -1,5 +1,6 @@
 // The simulated backend: enumeration, listing, faults on demand, pacing and what it records.
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,9 +22,10 @@ Bytes Report(std::size_t length, std::uint8_t fill = 0) {
 }
 
 std::unique_ptr<HidConnection> OpenAt(SimulatedTransport& sim, int index) {
-    InterfaceLookup lookup = sim.OpenInterface(index);
-    EXPECT_EQ(lookup.status, InterfaceStatus::kOpened) << "interface " << index;
-    return std::move(lookup.connection);
+    const std::string path = "sim:" + std::to_string(index);
+    OpenResult result = sim.Open(path);
+    EXPECT_NE(result.connection, nullptr) << path << ": " << result.error;
+    return std::move(result.connection);
 }
 
 TEST(SimulatedTransport, EnumeratesAndListsEveryInterface) {
@@ -36,9 +38,13 @@ TEST(SimulatedTransport, EnumeratesAndListsEveryInterface) {
     locked.canOpen = false;
     locked.attributesReadable = false;
     sim.Add(locked);
-    sim.AddDevice(DeviceKind::kAddressed32, 35);
+    SimulatedInterface unit = SimulatedDeviceOf(DeviceKind::kAddressed32, 35);
+    unit.serialNumber = "A-17";
+    unit.usbPort = "3-1.2";
+    unit.product = "Unit";
+    sim.Add(unit);
 
-    const std::vector<InterfaceInfo> list = sim.ListInterfaces();
+    const std::vector<InterfaceInfo> list = sim.ListInterfaces().interfaces;
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].path, "sim:0");
     EXPECT_TRUE(list[0].canOpen);
@@ -50,11 +56,14 @@ TEST(SimulatedTransport, EnumeratesAndListsEveryInterface) {
     EXPECT_EQ(list[2].attributes.vendorId, 0x1D79);
     EXPECT_EQ(list[2].attributes.productId, 0x0102);
     EXPECT_EQ(list[2].outputReportByteLength, 35);
+    EXPECT_EQ(list[2].serialNumber, "A-17");
+    EXPECT_EQ(list[2].usbPort, "3-1.2");
+    EXPECT_EQ(list[2].product, "Unit");
 
-    const InterfaceLookup cannot = sim.OpenInterface(1);
-    EXPECT_EQ(cannot.status, InterfaceStatus::kCannotOpen);
-    EXPECT_EQ(cannot.path, "locked-node");
-    EXPECT_EQ(sim.OpenInterface(3).status, InterfaceStatus::kEndOfList);
+    const OpenResult cannot = sim.Open("locked-node");
+    EXPECT_EQ(cannot.connection, nullptr);
+    EXPECT_EQ(cannot.error, "Access is denied");
+    EXPECT_EQ(sim.Open("sim:3").error, "No such device");
 
     std::unique_ptr<HidConnection> device = OpenAt(sim, 2);
     HidAttributes attributes;
@@ -73,8 +82,9 @@ TEST(SimulatedTransport, ListThatCannotBeBuilt) {
     SimulatedTransport sim;
     sim.AddDevice(DeviceKind::kBlock64);
     sim.SetListFails(true);
-    EXPECT_EQ(sim.OpenInterface(0).status, InterfaceStatus::kNoList);
-    EXPECT_TRUE(sim.ListInterfaces().empty());
+    const InterfaceList list = sim.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kNoList);
+    EXPECT_TRUE(list.interfaces.empty());
 }
 
 TEST(SimulatedTransport, FaultsOnDemand) {
@@ -120,9 +130,44 @@ TEST(SimulatedTransport, VanishedDeviceFailsEveryWriteAndLeavesTheEnumeration) {
     EXPECT_FALSE(device->GetAttributes(attributes));
 
     EXPECT_TRUE(sim.State(0).vanished);
-    ASSERT_EQ(sim.ListInterfaces().size(), 1u);
-    EXPECT_EQ(sim.ListInterfaces()[0].path, "sim:1");
-    EXPECT_EQ(sim.OpenInterface(1).status, InterfaceStatus::kEndOfList);
+    const std::vector<InterfaceInfo> left = sim.ListInterfaces().interfaces;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, "sim:1");
+    EXPECT_EQ(sim.Open("sim:0").connection, nullptr);
+}
+
+TEST(SimulatedTransport, DevicesArriveLateAndCanBeUnplugged) {
+    SimulatedTransport sim;
+    SimulatedInterface late = SimulatedDeviceOf(DeviceKind::kBlock64);
+    late.arriveAfter = 60ms;
+    sim.Add(late);
+    sim.AddMouse();
+    EXPECT_EQ(sim.ListInterfaces().interfaces.size(), 1u);
+    EXPECT_EQ(sim.Open("sim:0").connection, nullptr);
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(sim.ListInterfaces().interfaces.size(), 2u);
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
+    sim.Unplug(0);
+    EXPECT_EQ(sim.ListInterfaces().interfaces.size(), 1u);
+    EXPECT_EQ(device->Write(Report(65), 1s).error, "device disconnected");
+}
+
+TEST(SimulatedTransport, CheckReceivedTellsWhatTheDeviceGotWrong) {
+    SimulatedTransport sim;
+    const int index = sim.AddDevice(DeviceKind::kAddressed32, 35);
+    Image image{};
+    image[100] = 0x42;
+    EXPECT_EQ(sim.CheckReceived("sim:0", image), "the simulated device received only 0 reports");
+    std::unique_ptr<HidConnection> device = OpenAt(sim, index);
+    Bytes report(35);
+    for (int k = 0; k < ReportCount(DeviceKind::kAddressed32); ++k) {
+        BuildReport(DeviceKind::kAddressed32, k, Image{}, report);
+        ASSERT_TRUE(device->Write(report, 1s).ok);
+    }
+    EXPECT_EQ(sim.CheckReceived("sim:0", Image{}), std::nullopt);
+    EXPECT_EQ(sim.CheckReceived("sim:0", image),
+              "the simulated device's image differs from the file's at 0x0064");
+    EXPECT_EQ(sim.CheckReceived("elsewhere", image), std::nullopt);
 }
 
 // A real device cannot refuse a report: what the model objects to is only seen afterwards.

@@ -32,7 +32,9 @@ protected:
 };
 
 TEST_F(WineHidTest, ListsWinesTwoVirtualInterfaces) {
-    const std::vector<InterfaceInfo> interfaces = transport.ListInterfaces();
+    const InterfaceList list = transport.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kComplete);
+    const std::vector<InterfaceInfo>& interfaces = list.interfaces;
     ASSERT_EQ(interfaces.size(), 2u);
     std::vector<std::uint16_t> products;
     for (const InterfaceInfo& info : interfaces) {
@@ -46,14 +48,12 @@ TEST_F(WineHidTest, ListsWinesTwoVirtualInterfaces) {
     EXPECT_EQ(products, (std::vector<std::uint16_t>{0x0001, 0x0002}));
 }
 
-TEST_F(WineHidTest, OpensEachInterfaceByIndexAndEndsAfterTheLast) {
-    const std::vector<InterfaceInfo> listed = transport.ListInterfaces();
+TEST_F(WineHidTest, OpensEachInterfaceByItsPath) {
+    const std::vector<InterfaceInfo> listed = transport.ListInterfaces().interfaces;
     ASSERT_EQ(listed.size(), 2u);
-    for (int index = 0; index < 2; ++index) {
-        InterfaceLookup lookup = transport.OpenInterface(index);
-        ASSERT_EQ(lookup.status, InterfaceStatus::kOpened) << index << ": " << lookup.error;
-        ASSERT_TRUE(lookup.connection);
-        EXPECT_EQ(lookup.path, listed[index].path);
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        OpenResult lookup = transport.Open(listed[index].path);
+        ASSERT_TRUE(lookup.connection) << index << ": " << lookup.error;
         HidAttributes attributes;
         HidCaps caps;
         ASSERT_TRUE(lookup.connection->GetAttributes(attributes));
@@ -61,11 +61,9 @@ TEST_F(WineHidTest, OpensEachInterfaceByIndexAndEndsAfterTheLast) {
         EXPECT_EQ(attributes.productId, listed[index].attributes.productId);
         EXPECT_EQ(caps.outputReportByteLength, listed[index].outputReportByteLength);
     }
-    for (int beyond : {2, -1}) {
-        const InterfaceLookup lookup = transport.OpenInterface(beyond);
-        EXPECT_EQ(lookup.status, InterfaceStatus::kEndOfList) << beyond;
-        EXPECT_FALSE(lookup.connection);
-    }
+    const OpenResult absent = transport.Open("\\\\?\\hid#no_such_device#0");
+    EXPECT_FALSE(absent.connection);
+    EXPECT_FALSE(absent.error.empty());
 }
 
 TEST_F(WineHidTest, FindDeviceSkipsWinesInterfacesAndEndsWithTheTraces) {
@@ -88,7 +86,7 @@ TEST_F(WineHidTest, FindDeviceSkipsWinesInterfacesAndEndsWithTheTraces) {
 }
 
 TEST_F(WineHidTest, DeviceOpensWinesInterfaceByItsIdsAndAFailedWriteIsToldNotHung) {
-    const std::vector<InterfaceInfo> listed = transport.ListInterfaces();
+    const std::vector<InterfaceInfo> listed = transport.ListInterfaces().interfaces;
     ASSERT_FALSE(listed.empty());
     const InterfaceInfo& first = listed.front();
     CHidDevice device(transport);

@@ -1,4 +1,4 @@
-#include "SimulatedBench.h"
+#include "SimulationArguments.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,32 +8,35 @@
 
 #include <fmt/core.h>
 
-#include "ForwardingTransport.h"
-#include "KindArgument.h"
+#include "DeviceKinds.h"
 
-namespace fwu::cli {
+namespace fwu {
 
 namespace {
 
+enum class ValueKind { kNone, kWhole, kNumber, kText };
+
 struct FaultSpec {
     std::string_view name;
-    bool takesValue;
+    ValueKind value;
     double lowest;
     double highest;
-    bool whole;  // the value must be a whole number
 };
 
 constexpr FaultSpec kFaultSpecs[] = {
-    {"write", true, 1, 1e6, true},   {"vanish", true, 1, 1e6, true},
-    {"stall", true, 1, 1e6, true},   {"short", true, 1, 1e6, true},
-    {"noopen", false, 0, 0, true},   {"length", true, 1, 65535, true},
-    {"pace", true, 0, 60000, false}, {"arrive", true, 0, 1e9, true},
+    {"write", ValueKind::kWhole, 1, 1e6},      {"vanish", ValueKind::kWhole, 1, 1e6},
+    {"stall", ValueKind::kWhole, 1, 1e6},      {"short", ValueKind::kWhole, 1, 1e6},
+    {"noopen", ValueKind::kNone, 0, 0},        {"length", ValueKind::kWhole, 1, 65535},
+    {"pace", ValueKind::kNumber, 0, 60000},    {"arrive", ValueKind::kWhole, 0, 1e9},
+    {"leave", ValueKind::kWhole, 1, 1e9},
+    {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
 };
 
 struct Fault {
     int device = -1;  // -1: every device
     const FaultSpec* setup = nullptr;
     double value = 0;
+    std::string text;
 };
 
 // A device that is not ours: IDs outside the device kind table.
@@ -75,14 +78,19 @@ std::string ParseDevicePrefix(std::string_view& text, Fault& fault) {
 
 std::string ParseValue(std::string_view text, Fault& fault) {
     const FaultSpec& setup = *fault.setup;
-    if (!setup.takesValue) {
+    if (setup.value == ValueKind::kNone) {
         return text.empty() ? std::string() : fmt::format("{} takes no value", setup.name);
     }
+    if (setup.value == ValueKind::kText) {
+        fault.text = std::string(text);
+        return {};
+    }
+    const bool whole = setup.value == ValueKind::kWhole;
     const auto value = ParseNumber(text);
     if (!value || *value < setup.lowest || *value > setup.highest ||
-        (setup.whole && std::floor(*value) != *value)) {
-        return fmt::format("{} needs a {}number from {} to {}", setup.name,
-                           setup.whole ? "whole " : "", setup.lowest, setup.highest);
+        (whole && std::floor(*value) != *value)) {
+        return fmt::format("{} needs a {}number from {} to {}", setup.name, whole ? "whole " : "",
+                           setup.lowest, setup.highest);
     }
     fault.value = *value;
     return {};
@@ -97,11 +105,11 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-            "length=L, pace=MS or arrive=MS",
+            "length=L, pace=MS, arrive=MS, leave=MS, serial=S or port=P",
             name);
     }
     fault.setup = setup;
-    if (setup->takesValue && equals == std::string_view::npos) {
+    if (setup->value != ValueKind::kNone && equals == std::string_view::npos) {
         return fmt::format("{} needs a value: {}=N", name, name);
     }
     if (std::string why = ParseValue(
@@ -109,7 +117,6 @@ std::string ParseFault(std::string_view text, Fault& fault) {
         !why.empty()) {
         return why;
     }
-    if (fault.setup->name == "arrive" && fault.device >= 0) return "arrive applies to every device";
     return {};
 }
 
@@ -130,6 +137,10 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "pace") {
         device.pacing = std::chrono::microseconds(std::llround(fault.value * 1000.0));
     }
+    if (name == "arrive") device.arriveAfter = std::chrono::milliseconds(whole);
+    if (name == "leave") device.leaveAfter = std::chrono::milliseconds(whole);
+    if (name == "serial") device.serialNumber = fault.text;
+    if (name == "port") device.usbPort = fault.text;
     if (name == "noopen") {
         device.canOpen = false;
         device.openError = std::strerror(EACCES);
@@ -144,34 +155,14 @@ SimulatedInterface DeviceFor(std::string_view text) {
         device.outputReportByteLength = other->reportLength;
         return device;
     }
-    const KindChoice choice = *ParseKindArgument(text);
-    device.vendorId = choice.vendorId;
-    device.productId = choice.productId;
-    device.model = choice.kind;
+    const DeviceKindRow row = *ParseKindArgument(text);
+    device.vendorId = row.vendorId;
+    device.productId = row.productId;
+    device.model = row.kind;
     return device;
 }
 
 }  // namespace
-
-// Presents no interface at all until its time has come, as a device that is plugged in late.
-class SimulatedBench::Arrival : public ForwardingTransport {
-public:
-    Arrival(HidTransport& simulated, std::chrono::milliseconds delay)
-        : ForwardingTransport(simulated), due(std::chrono::steady_clock::now() + delay) {}
-
-    InterfaceLookup OpenInterface(int memberIndex) override {
-        if (Arrived()) return ForwardingTransport::OpenInterface(memberIndex);
-        return {};
-    }
-    std::vector<InterfaceInfo> ListInterfaces() override {
-        if (Arrived()) return ForwardingTransport::ListInterfaces();
-        return {};
-    }
-
-private:
-    bool Arrived() const { return std::chrono::steady_clock::now() >= due; }
-    std::chrono::steady_clock::time_point due;
-};
 
 std::string SimulatedDeviceError(std::string_view text) {
     if (FindOther(text) != nullptr) return {};
@@ -184,7 +175,7 @@ std::string SimulatedFaultError(std::string_view text) {
     return ParseFault(text, fault);
 }
 
-std::string SimulationError(const SimulationOptions& options) {
+std::string SimulationError(const SimulationArguments& options) {
     const int count = static_cast<int>(options.devices.size());
     if (count == 0 && !options.faults.empty()) return "--simulate-fault needs --simulate KIND";
     for (const std::string& text : options.faults) {
@@ -196,52 +187,20 @@ std::string SimulationError(const SimulationOptions& options) {
     return {};
 }
 
-SimulatedBench::SimulatedBench(const SimulationOptions& options) {
-    simulated.SetRecordReports(false);
+void AddSimulatedDevices(SimulatedTransport& transport, const SimulationArguments& arguments) {
+    transport.SetRecordReports(false);
     std::vector<Fault> faults;
-    for (const std::string& text : options.faults) faults.push_back(MustParseFault(text));
-    for (std::size_t index = 0; index < options.devices.size(); ++index) {
-        SimulatedInterface device = DeviceFor(options.devices[index]);
-        device.path = "sim" + std::to_string(index);
+    for (const std::string& text : arguments.faults) faults.push_back(MustParseFault(text));
+    for (std::size_t index = 0; index < arguments.devices.size(); ++index) {
+        SimulatedInterface device = DeviceFor(arguments.devices[index]);
+        device.path = fmt::format("sim{}", index);
+        device.serialNumber = fmt::format("SIM{}", index);
+        device.usbPort = fmt::format("1-{}", index + 1);
         for (const Fault& fault : faults) {
             if (fault.device < 0 || fault.device == static_cast<int>(index)) Apply(fault, device);
         }
-        paths.push_back(device.path);
-        simulated.Add(std::move(device));
-    }
-    for (const Fault& fault : faults) {
-        if (fault.setup->name != "arrive") continue;
-        const auto delay = std::chrono::milliseconds(static_cast<long long>(fault.value));
-        arrival = std::make_unique<Arrival>(simulated, delay);
+        transport.Add(std::move(device));
     }
 }
 
-SimulatedBench::~SimulatedBench() = default;
-
-HidTransport& SimulatedBench::Transport() {
-    if (arrival) return *arrival;
-    return simulated;
-}
-
-std::optional<std::string> SimulatedBench::Verify(const std::string& path,
-                                                  const Image& expected) const {
-    const auto found = std::find(paths.begin(), paths.end(), path);
-    if (found == paths.end()) return std::nullopt;
-    const SimulatedDeviceState state = simulated.State(static_cast<int>(found - paths.begin()));
-    if (!state.model) return std::nullopt;
-    const DeviceModel& model = *state.model;
-    if (model.HasError()) return "the simulated device rejected the download: " + model.Error();
-    if (!model.Complete()) {
-        return fmt::format("the simulated device received only {} reports",
-                           model.ReportsReceived());
-    }
-    const auto differ =
-        std::mismatch(expected.begin(), expected.end(), model.ReceivedImage().begin());
-    if (differ.first != expected.end()) {
-        return fmt::format("the simulated device's image differs from the file's at 0x{:04X}",
-                           differ.first - expected.begin());
-    }
-    return std::nullopt;
-}
-
-}  // namespace fwu::cli
+}  // namespace fwu

@@ -1,0 +1,38 @@
+// A file that lines are appended to and that is on the disk after every line (written and
+// flushed through to the device), so that a crash or a power cut loses no line written.
+// One source file per system: DurableFile_posix.cpp, DurableFile_windows.cpp.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <cstdint>
+#include <string_view>
+
+namespace fwu::cli {
+
+class DurableFile {
+public:
+    // Opens `path` for appending, creating it when it does not exist; an existing file is
+    // never truncated. IsOpen() and Error() tell how that went.
+    explicit DurableFile(const std::filesystem::path& path);
+    ~DurableFile();
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+
+    bool IsOpen() const;
+    // The system's reason for the last failure ("Permission denied", ...).
+    const std::string& Error() const { return error; }
+    // The file held nothing when it was opened (new, or empty).
+    bool WasEmpty() const { return wasEmpty; }
+
+    // Writes all of `text` at the end of the file and flushes it to the disk; false (and
+    // Error()) when any of that fails.
+    bool Append(std::string_view text);
+
+private:
+    std::intptr_t handle;
+    std::string error;
+    bool wasEmpty = false;
+};
+
+}  // namespace fwu::cli

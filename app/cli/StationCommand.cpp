@@ -1,0 +1,211 @@
+// flash --watch: the production station. Every supported device (that --serial/--port
+// choose) is flashed once as it is plugged in, several at once; a unit that stays plugged is
+// not flashed again until it has been unplugged. One line per unit as it starts and ends
+// (or a JSON object per unit with --json), one CSV line per finished unit in the log.
+// Ctrl-C: no new unit starts, running units stop between two reports.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "DeviceSource.h"
+#include "ExitCode.h"
+#include "Messages.h"
+#include "Platform.h"
+#include "UnitLog.h"
+#include "UnitRunner.h"
+
+namespace fwu::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the loop looks at ended units and Ctrl-C; and the longest time between two
+// listings even when no change has been noticed.
+constexpr std::chrono::milliseconds kTick{100};
+constexpr std::chrono::milliseconds kRelistAtLeast{500};
+
+std::string Dash(const std::string& text) { return text.empty() ? "-" : Printable(text); }
+
+std::string UnitName(const DeviceIdentity& device) {
+    return fmt::format("port {}  serial {}  {}  {}", Dash(device.usbPort), Dash(device.serialNumber),
+                       device.kind ? KindName(*device.kind) : "?", device.path);
+}
+
+std::string ResultWord(DownloadCode code) {
+    switch (code) {
+        case DownloadCode::kSent: return "passed";
+        case DownloadCode::kStopped: return "STOPPED";
+        default: return "FAILED";
+    }
+}
+
+class Station {
+public:
+    Station(const FlashOptions& options_, DeviceSource& source_, const CDownloader& loaded_)
+        : options(options_), source(source_), loaded(loaded_),
+          runner(source_, loaded_, std::chrono::milliseconds(options_.writeTimeoutMs)),
+          checksum(ChecksumText(loaded_.GetChecksum())) {}
+
+    int Run();
+
+private:
+    bool OpenLog();
+    bool CountReached() const { return options.count > 0 && started >= options.count; }
+    void StartNewUnits();
+    void Collect(std::chrono::milliseconds atMost);
+    void TellStart(const InterfaceInfo& device) const;
+    bool Finish(const DownloadOutcome& outcome);
+    void PrintJson(const UnitRecord& record) const;
+    int Summary() const;
+
+    const FlashOptions& options;
+    DeviceSource& source;
+    const CDownloader& loaded;
+    UnitRunner runner;
+    UnitLog log;
+    std::string checksum;
+    std::set<std::string> flashed;  // paths done while they stay plugged
+    int started = 0;
+    int passed = 0;
+    int failed = 0;
+    int stopped = 0;
+    bool logBroken = false;
+};
+
+bool Station::OpenLog() {
+    if (options.logPath.empty()) return true;
+    std::string error;
+    if (log.Open(PathFromUtf8(options.logPath), error)) return true;
+    PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, error);
+    return false;
+}
+
+int Station::Run() {
+    if (!OpenLog()) return kExitFileError;
+    if (!options.json && !options.quiet) {
+        fmt::print("Station: {} (checksum {}); plug in the units, Ctrl-C to stop\n",
+                   options.file.file, checksum);
+        std::fflush(stdout);
+    }
+    std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
+    Clock::time_point listed{};
+    bool changed = true;
+    while (!InterruptRequested() && !logBroken && !(CountReached() && runner.RunningCount() == 0)) {
+        if (changed || Clock::now() - listed >= kRelistAtLeast) {
+            StartNewUnits();
+            listed = Clock::now();
+        }
+        Collect(std::chrono::milliseconds(0));
+        changed = changes->WaitForChange(kTick);
+    }
+    // Ctrl-C (or a log that can no longer be written): no new unit; the running ones stop
+    // between two reports and are logged as they end.
+    while (runner.RunningCount() > 0) {
+        runner.StopAll();
+        Collect(kTick);
+    }
+    Collect(std::chrono::milliseconds(0));
+    return Summary();
+}
+
+void Station::StartNewUnits() {
+    const std::vector<InterfaceInfo> present = Select(source.SupportedInterfaces(), options.selector);
+    // A unit that has been unplugged may be flashed again when it comes back.
+    std::erase_if(flashed, [&](const std::string& path) {
+        return std::none_of(present.begin(), present.end(),
+                            [&](const InterfaceInfo& info) { return info.path == path; });
+    });
+    for (const InterfaceInfo& device : present) {
+        if (CountReached()) return;
+        if (flashed.count(device.path) > 0 || runner.IsRunning(device.path)) continue;
+        flashed.insert(device.path);
+        ++started;
+        TellStart(device);
+        runner.Start(device);
+    }
+}
+
+void Station::Collect(std::chrono::milliseconds atMost) {
+    for (const DownloadOutcome& outcome : runner.TakeFinished(atMost)) {
+        if (!Finish(outcome)) logBroken = true;
+    }
+}
+
+void Station::TellStart(const InterfaceInfo& device) const {
+    if (options.json || options.quiet) return;
+    fmt::print("{}  start   {}\n", IsoUtc(std::chrono::system_clock::now()),
+               UnitName(IdentityOf(device)));
+    std::fflush(stdout);
+}
+
+// Tells and logs one ended unit; false when the log could not be written.
+bool Station::Finish(const DownloadOutcome& outcome) {
+    const UnitRecord record{std::chrono::system_clock::now(), options.file.file, checksum, outcome};
+    if (outcome.code == DownloadCode::kSent) {
+        ++passed;
+    } else if (outcome.code == DownloadCode::kStopped) {
+        ++stopped;
+    } else {
+        ++failed;
+    }
+    if (options.json) {
+        PrintJson(record);
+    } else {
+        std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", IsoUtc(record.finished),
+                                       ResultWord(outcome.code), UnitName(outcome.device),
+                                       static_cast<double>(outcome.duration.count()) / 1000.0);
+        if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
+        if (StdoutIsTerminal()) line += fmt::format("  [passed {}, failed {}]", passed, failed);
+        fmt::print("{}\n", line);
+        std::fflush(stdout);
+    }
+    std::string error;
+    if (log.Append(record, error)) return true;
+    PrintError("cannot write the log {}: {}; stopping the station", options.logPath, error);
+    return false;
+}
+
+void Station::PrintJson(const UnitRecord& record) const {
+    const DownloadOutcome& outcome = record.outcome;
+    const DeviceIdentity& device = outcome.device;
+    const nlohmann::json unit{
+        {"time", IsoUtc(record.finished)},
+        {"file", record.file},
+        {"checksum", record.checksum},
+        {"path", device.path},
+        {"port", device.usbPort},
+        {"serial", device.serialNumber},
+        {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()},
+        {"result", std::string(DownloadCodeName(outcome.code))},
+        {"reports_sent", outcome.reportsSent},
+        {"report_count", outcome.reportsTotal},
+        {"duration_ms", outcome.duration.count()},
+        {"reason", outcome.reason},
+    };
+    fmt::print("{}\n", unit.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    std::fflush(stdout);
+}
+
+int Station::Summary() const {
+    if (!options.json) {
+        PrintError("station ended: {} passed, {} failed, {} stopped", passed, failed, stopped);
+    }
+    if (logBroken) return kExitFileError;
+    if (stopped > 0) return kExitInterrupted;
+    return failed > 0 ? kExitDownloadFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded) {
+    Station station(options, source, loaded);
+    return station.Run();
+}
+
+}  // namespace fwu::cli

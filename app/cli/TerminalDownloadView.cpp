@@ -1,0 +1,66 @@
+#include "TerminalDownloadView.h"
+
+#include <cstdio>
+
+#include <fmt/core.h>
+
+#include "Messages.h"
+#include "Platform.h"
+
+namespace fwu::cli {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+}  // namespace
+
+TerminalDownloadView::TerminalDownloadView(CDownloader& downloader_,
+                                           ProgressDisplay::Mode progress, bool showDevice_)
+    : downloader(downloader_), display(progress), showDevice(showDevice_) {}
+
+TerminalDownloadView::~TerminalDownloadView() { StopProgressTimer(); }
+
+void TerminalDownloadView::DisableControls() {
+    if (!showDevice) return;
+    const InterfaceInfo& device = downloader.GetDevice().GetInterface();
+    fmt::print("Device:   {} {}, report length {}, {}{}\n", KindName(*downloader.GetDeviceKind()),
+               VidPid(device), device.outputReportByteLength, device.path,
+               SerialAndPort(device));
+    std::fflush(stdout);
+}
+
+ProgressSample TerminalDownloadView::Sample() const {
+    return {downloader.GetProgress(), downloader.GetReportsSent(), downloader.GetReportCount(),
+            std::chrono::steady_clock::now() - start};
+}
+
+void TerminalDownloadView::StartProgressTimer() {
+    start = std::chrono::steady_clock::now();
+    started = true;
+    ticking = true;
+    ticker = std::thread([this] { Tick(); });
+}
+
+void TerminalDownloadView::Tick() {
+    while (ticking) {
+        // Asked again on every tick: a Download that had not yet begun clears an earlier ask.
+        if (InterruptRequested()) downloader.RequestStop();
+        display.Update(Sample());
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void TerminalDownloadView::StopProgressTimer() {
+    ticking = false;
+    if (ticker.joinable()) ticker.join();
+}
+
+void TerminalDownloadView::ShowOutcome(const DownloadOutcome& outcome) {
+    if (!started) return;  // no report was sent: nothing to finish
+    ProgressSample last = Sample();
+    last.elapsed = outcome.duration;
+    display.Finish(last, outcome.code == DownloadCode::kSent);
+}
+
+}  // namespace fwu::cli

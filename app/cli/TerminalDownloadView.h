@@ -1,0 +1,47 @@
+// The download flow's view on a terminal: the device line before the first report, the
+// progress while the reports go out (redrawn in place on a terminal, a line per tenth in a
+// log, nothing when quiet) and Ctrl-C turned into a stop between two reports. The outcome
+// itself is the caller's to tell (one device, or one line per device with --all).
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "DownloadFlow.h"
+#include "ProgressDisplay.h"
+
+namespace fwu::cli {
+
+class TerminalDownloadView : public DownloadView {
+public:
+    // `downloader` must outlive the view. `showDevice`: print the "Device:" line.
+    TerminalDownloadView(CDownloader& downloader, ProgressDisplay::Mode progress,
+                         bool showDevice);
+    ~TerminalDownloadView() override;
+    TerminalDownloadView(const TerminalDownloadView&) = delete;
+    TerminalDownloadView& operator=(const TerminalDownloadView&) = delete;
+
+    void DisableControls() override;
+    void RestoreControls() override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgress(int) override {}
+    // Samples the progress every 50 ms on a thread of its own, which also asks the
+    // downloader to stop once Ctrl-C has been pressed.
+    void StartProgressTimer() override;
+    void StopProgressTimer() override;
+    void ShowOutcome(const DownloadOutcome& outcome) override;
+
+private:
+    ProgressSample Sample() const;
+    void Tick();
+
+    CDownloader& downloader;
+    ProgressDisplay display;
+    bool showDevice;
+    std::chrono::steady_clock::time_point start;
+    bool started = false;
+    std::atomic<bool> ticking{false};
+    std::thread ticker;
+};
+
+}  // namespace fwu::cli

@@ -1,0 +1,51 @@
+// The production station's record: one CSV line per finished unit, appended and flushed to
+// the disk as the unit ends, under a header line written when the file is new. An existing
+// log is appended to, never truncated.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DownloadFlow.h"
+#include "DurableFile.h"
+
+namespace fwu::cli {
+
+inline constexpr const char* kUnitLogHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason\n";
+
+// One field as CSV needs it: quoted when it holds a comma, a quote or a line end, with its
+// quotes doubled.
+std::string CsvField(const std::string& text);
+// A field a device or the system supplied: as CsvField, and one that begins with '=', '+',
+// '-' or '@' gets a leading "'" so that a spreadsheet shows it as text instead of running it.
+std::string CsvUntrustedField(const std::string& text);
+
+// "2026-12-16T17:03:04Z"
+std::string IsoUtc(std::chrono::system_clock::time_point time);
+
+struct UnitRecord {
+    std::chrono::system_clock::time_point finished;
+    std::string file;
+    std::string checksum;
+    DownloadOutcome outcome;
+};
+
+// The CSV line of one unit, with its line end.
+std::string UnitLogLine(const UnitRecord& record);
+
+class UnitLog {
+public:
+    // Opens the log and writes the header when it is new; false with `error` when the log
+    // cannot be opened or written.
+    bool Open(const std::filesystem::path& path, std::string& error);
+    bool Append(const UnitRecord& record, std::string& error);
+
+private:
+    std::unique_ptr<DurableFile> file;
+};
+
+}  // namespace fwu::cli

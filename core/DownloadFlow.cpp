@@ -1,0 +1,113 @@
+#include "DownloadFlow.h"
+
+namespace fwu {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After FindDevice or OpenDevice left no device open: absent, or present but unopenable.
+void TellWhyNoDevice(const CDownloader& downloader, const DownloadRequest& request,
+                     DownloadOutcome& outcome) {
+    const std::vector<InterfaceInfo>& unopenable = downloader.GetUnopenableDevices();
+    if (!unopenable.empty()) {
+        outcome.code = DownloadCode::kCannotOpen;
+        outcome.device = IdentityOf(unopenable.front());
+        outcome.reason = unopenable.front().openError;
+        return;
+    }
+    outcome.code = DownloadCode::kNoDevice;
+    if (request.devicePath.empty()) {
+        outcome.reason = "no supported device is attached";
+    } else if (downloader.GetDeviceOpenError() == "the device is not present") {
+        outcome.reason = "no supported device at " + request.devicePath;
+    } else {
+        outcome.code = DownloadCode::kCannotOpen;
+        outcome.device.path = request.devicePath;
+        outcome.reason = downloader.GetDeviceOpenError();
+    }
+}
+
+bool OpenTarget(CDownloader& downloader, const DownloadRequest& request,
+                DownloadOutcome& outcome) {
+    if (request.devicePath.empty()) {
+        downloader.FindDevice();
+    } else {
+        downloader.OpenDevice(request.devicePath);
+    }
+    if (downloader.IsDeviceOpen()) {
+        outcome.device = IdentityOf(downloader.GetDevice().GetInterface());
+        outcome.reportsTotal = downloader.GetReportCount();
+        return true;
+    }
+    TellWhyNoDevice(downloader, request, outcome);
+    return false;
+}
+
+DownloadCode CodeOf(CDownloader::DownloadStatus status) {
+    switch (status) {
+        case CDownloader::DownloadStatus::kSent: return DownloadCode::kSent;
+        case CDownloader::DownloadStatus::kStopped: return DownloadCode::kStopped;
+        case CDownloader::DownloadStatus::kNotRun:
+        case CDownloader::DownloadStatus::kFailed: break;
+    }
+    return DownloadCode::kFailed;
+}
+
+// The device-facing part: the view is locked from the first report to the last.
+void Send(CDownloader& downloader, DownloadView& view, DownloadOutcome& outcome) {
+    view.DisableControls();
+    view.SetProgressRange(0, kProgressFull);
+    view.SetProgress(0);
+    view.StartProgressTimer();
+    const Clock::time_point start = Clock::now();
+    downloader.Download();
+    outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    view.StopProgressTimer();
+    view.SetProgress(kProgressFull);
+    view.RestoreControls();
+    outcome.reportsSent = downloader.GetReportsSent();
+    outcome.code = CodeOf(downloader.GetDownloadStatus());
+    outcome.reason = downloader.GetDownloadError();
+}
+
+}  // namespace
+
+std::string_view DownloadCodeName(DownloadCode code) {
+    switch (code) {
+        case DownloadCode::kNoFile: return "no_file";
+        case DownloadCode::kNoDevice: return "no_device";
+        case DownloadCode::kCannotOpen: return "cannot_open";
+        case DownloadCode::kSent: return "ok";
+        case DownloadCode::kFailed: return "error";
+        case DownloadCode::kStopped: return "interrupted";
+    }
+    return "error";
+}
+
+DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
+                                const DownloadRequest& request) {
+    DownloadOutcome outcome;
+    if (!downloader.IsFileLoaded()) {
+        outcome.code = DownloadCode::kNoFile;
+        outcome.reason = "no firmware file is loaded";
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    if (!OpenTarget(downloader, request, outcome)) {
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    Send(downloader, view, outcome);
+    if (outcome.code == DownloadCode::kSent && request.checkReceived) {
+        if (std::optional<std::string> wrong = request.checkReceived(outcome.device)) {
+            outcome.code = DownloadCode::kFailed;
+            outcome.reason = std::move(*wrong);
+        }
+    }
+    view.ShowOutcome(outcome);
+    if (outcome.code == DownloadCode::kSent) downloader.CloseDevice();
+    return outcome;
+}
+
+}  // namespace fwu

@@ -1,0 +1,79 @@
+// One download, as every program runs it: check that an image is loaded, find the first
+// supported device (or take the one chosen), lock the view, send the image while the view
+// shows the progress, unlock the view and tell the outcome.
+//
+// Portable: no operating-system headers. Runs on the thread that may block in the device's
+// writes (the download worker of a window, the main thread of the command-line tool).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DeviceIdentity.h"
+#include "Downloader.h"
+
+namespace fwu {
+
+enum class DownloadCode {
+    kNoFile,      // no image loaded: nothing was looked for
+    kNoDevice,    // no supported device (or not the chosen one) is present
+    kCannotOpen,  // a supported device is present but could not be opened
+    kSent,        // every report was written
+    kFailed,      // a report could not be written; the device holds a partial image
+    kStopped,     // stopped on request between two reports
+};
+
+// "no_file", "no_device", "cannot_open", "ok", "error", "interrupted": the codes' one
+// spelling for scripts (--json, logs).
+std::string_view DownloadCodeName(DownloadCode code);
+
+struct DownloadOutcome {
+    DownloadCode code = DownloadCode::kNoFile;
+    DeviceIdentity device;  // the device found or chosen; empty for kNoFile and kNoDevice
+    int reportsSent = 0;
+    int reportsTotal = 0;
+    std::string reason;  // why, for every code but kSent
+    std::chrono::milliseconds duration{0};  // of the sending
+};
+
+// What the flow does to the program it runs for. Every call returns once it is done;
+// ShowOutcome once the user has seen it (a message box has been dismissed).
+class DownloadView {
+public:
+    virtual ~DownloadView() = default;
+
+    // Disables every control, remembering whether each was enabled.
+    virtual void DisableControls() = 0;
+    // Gives every control disabled by DisableControls its earlier state back.
+    virtual void RestoreControls() = 0;
+    virtual void SetProgressRange(int lower, int upper) = 0;
+    virtual void SetProgress(int position) = 0;
+    // While the timer runs, the view shows CDownloader::GetProgress every 20 ms; it may also
+    // ask the downloader to stop (CDownloader::RequestStop).
+    virtual void StartProgressTimer() = 0;
+    virtual void StopProgressTimer() = 0;
+    // The dialog's words for each outcome are DownloadMessage(outcome) (DownloadMessages.h).
+    virtual void ShowOutcome(const DownloadOutcome& outcome) = 0;
+};
+
+// Full scale of the progress bar and of CDownloader::GetProgress.
+inline constexpr int kProgressFull = 10000;
+
+struct DownloadRequest {
+    // The interface to flash (a path from the transport's list); empty: the first supported
+    // device in device kind table order, as the dialog finds it.
+    std::string devicePath;
+    // Asked after every report was written: what is wrong with what the device received,
+    // or nothing. Empty: the device is not asked (real devices cannot be read back).
+    std::function<std::optional<std::string>(const DeviceIdentity&)> checkReceived;
+};
+
+// One download of the downloader's image. After kSent the device is closed; after a failure
+// it stays open (the next FindDevice or OpenDevice closes it).
+DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
+                                const DownloadRequest& request = {});
+
+}  // namespace fwu

@@ -1,0 +1,48 @@
+#include "DownloadMessages.h"
+
+namespace fwu {
+
+std::string_view HeadlineOf(DownloadCode code) {
+    switch (code) {
+        case DownloadCode::kNoFile: return kNoFileMessage;
+        case DownloadCode::kNoDevice:
+        case DownloadCode::kCannotOpen: return kNoDeviceMessage;
+        case DownloadCode::kSent: return kSuccessMessage;
+        case DownloadCode::kFailed:
+        case DownloadCode::kStopped: break;
+    }
+    return kFailureMessage;
+}
+
+std::string DeviceName(const DeviceIdentity& device) {
+    const std::string ids = VidPidText(device.vendorId, device.productId);
+    if (!device.kind) return "device " + ids;
+    return std::string(KindName(*device.kind)) + " device " + ids;
+}
+
+std::string DetailOf(const DownloadOutcome& outcome) {
+    switch (outcome.code) {
+        case DownloadCode::kNoFile:
+        case DownloadCode::kSent: return {};
+        case DownloadCode::kNoDevice:
+        case DownloadCode::kCannotOpen:
+            return "No supported device is connected, or another program is using it. Connect "
+                   "the device and click Download again.";
+        case DownloadCode::kFailed:
+        case DownloadCode::kStopped: break;
+    }
+    std::string text = DeviceName(outcome.device);
+    if (!outcome.reason.empty()) text += ": " + outcome.reason;
+    return text +
+           "\n\nThe device did not receive the whole firmware. Check the connection and click "
+           "Download again.";
+}
+
+std::string DownloadMessage(const DownloadOutcome& outcome) {
+    std::string text(HeadlineOf(outcome.code));
+    const std::string detail = DetailOf(outcome);
+    if (!detail.empty()) text += "\n\n" + detail;
+    return text;
+}
+
+}  // namespace fwu

@@ -1,0 +1,30 @@
+// The words every program uses for the outcome of a download: the dialog's four messages and
+// the detail lines under them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "DownloadFlow.h"
+
+namespace fwu {
+
+inline constexpr std::string_view kNoFileMessage = "You must open a file!";
+inline constexpr std::string_view kNoDeviceMessage = "Can't open device!";
+inline constexpr std::string_view kSuccessMessage = "Download successful!";
+inline constexpr std::string_view kFailureMessage = "Download error!";
+
+// The first line: one of the four messages above.
+std::string_view HeadlineOf(DownloadCode code);
+
+// The lines under the headline: the device, why, and what to do; empty after a success and
+// when no file is loaded.
+std::string DetailOf(const DownloadOutcome& outcome);
+
+// The whole message box text: the headline, and the detail after an empty line.
+std::string DownloadMessage(const DownloadOutcome& outcome);
+
+// "Block64 device 0F0D:0055".
+std::string DeviceName(const DeviceIdentity& device);
+
+}  // namespace fwu

@@ -1,0 +1,193 @@
+// The download flow against a recording view: every outcome code, what it does to the view
+// and in which order, the dialog's texts, and when the device is closed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DownloadFlow.h"
+#include "DownloadMessages.h"
+#include "EngineTestSupport.h"
+#include "SimulatedTransport.h"
+
+namespace fwu {
+namespace {
+
+class RecordingView : public DownloadView {
+public:
+    explicit RecordingView(const CDownloader& d) : downloader(d) {}
+
+    void DisableControls() override { calls.push_back("disable"); }
+    void RestoreControls() override { calls.push_back("restore"); }
+    void SetProgressRange(int lower, int upper) override {
+        calls.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
+    }
+    void SetProgress(int position) override { calls.push_back("bar " + std::to_string(position)); }
+    void StartProgressTimer() override { calls.push_back("timer on"); }
+    void StopProgressTimer() override { calls.push_back("timer off"); }
+    void ShowOutcome(const DownloadOutcome& outcome) override {
+        const std::string text = DownloadMessage(outcome);
+        calls.push_back("message " + text.substr(0, text.find('\n')));
+        message = text;
+        deviceOpenDuringMessage = downloader.IsDeviceOpen();
+    }
+
+    const CDownloader& downloader;
+    std::vector<std::string> calls;
+    std::string message;
+    bool deviceOpenDuringMessage = false;
+};
+
+using Calls = std::vector<std::string>;
+
+const Calls kDownloadCalls = {"disable", "range 0 10000", "bar 0", "timer on",
+                              "timer off", "bar 10000", "restore"};
+
+Calls Then(Calls calls, const std::string& last) {
+    calls.push_back(last);
+    return calls;
+}
+
+class DownloadFlowTest : public testing::Test {
+protected:
+    DownloadOutcome Run(const DownloadRequest& request = {}) {
+        test::LoadImage(downloader, test::PatternImage());
+        return RunDownloadFlow(downloader, view, request);
+    }
+
+    SimulatedTransport sim;
+    CDownloader downloader{sim};
+    RecordingView view{downloader};
+};
+
+TEST_F(DownloadFlowTest, NothingLoadedOnlySaysSo) {
+    sim.AddDevice(DeviceKind::kBlock64);
+    const DownloadOutcome outcome = RunDownloadFlow(downloader, view);
+    EXPECT_EQ(outcome.code, DownloadCode::kNoFile);
+    EXPECT_EQ(view.calls, Calls{"message You must open a file!"});
+    EXPECT_EQ(view.message, "You must open a file!");
+    EXPECT_EQ(sim.State(0).opens, 0);
+}
+
+TEST_F(DownloadFlowTest, NoDeviceOnlySaysSo) {
+    sim.AddMouse();
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.code, DownloadCode::kNoDevice);
+    EXPECT_EQ(outcome.reason, "no supported device is attached");
+    EXPECT_EQ(view.calls, Calls{"message Can't open device!"});
+    EXPECT_EQ(view.message,
+              "Can't open device!\n\nNo supported device is connected, or another program is "
+              "using it. Connect the device and click Download again.");
+}
+
+TEST_F(DownloadFlowTest, PresentButUnopenableIsCannotOpenWithTheSystemsReason) {
+    SimulatedInterface locked = SimulatedDeviceOf(DeviceKind::kChunk8);
+    locked.path = "node7";
+    locked.canOpen = false;
+    locked.openError = "Permission denied";
+    locked.serialNumber = "C8-1";
+    sim.Add(locked);
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.code, DownloadCode::kCannotOpen);
+    EXPECT_EQ(outcome.reason, "Permission denied");
+    EXPECT_EQ(outcome.device.path, "node7");
+    EXPECT_EQ(outcome.device.serialNumber, "C8-1");
+    EXPECT_EQ(outcome.device.kind, DeviceKind::kChunk8);
+    EXPECT_EQ(view.calls, Calls{"message Can't open device!"});
+}
+
+TEST_F(DownloadFlowTest, SuccessClosesTheDeviceOnlyAfterTheMessage) {
+    SimulatedInterface unit = SimulatedDeviceOf(DeviceKind::kAddressed32);
+    unit.serialNumber = "A32-9";
+    unit.usbPort = "1-4";
+    const int device = sim.Add(unit);
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download successful!"));
+    EXPECT_EQ(view.message, "Download successful!");
+    EXPECT_TRUE(view.deviceOpenDuringMessage);
+    EXPECT_FALSE(sim.State(device).open);
+    EXPECT_EQ(outcome.reportsSent, 512);
+    EXPECT_EQ(outcome.reportsTotal, 512);
+    EXPECT_EQ(outcome.device.serialNumber, "A32-9");
+    EXPECT_EQ(outcome.device.usbPort, "1-4");
+    EXPECT_EQ(outcome.reason, "");
+}
+
+TEST_F(DownloadFlowTest, FailureNamesTheDeviceAndLeavesItOpen) {
+    SimulatedInterface failing = SimulatedDeviceOf(DeviceKind::kBlock64);
+    failing.failWrite = 3;
+    const int device = sim.Add(failing);
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.code, DownloadCode::kFailed);
+    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download error!"));
+    EXPECT_TRUE(sim.State(device).open);
+    EXPECT_EQ(outcome.reportsSent, 2);
+    EXPECT_EQ(outcome.reportsTotal, 257);
+    EXPECT_EQ(view.message,
+              "Download error!\n\nBlock64 device 0F0D:0055: report 3 of 257 (data report 2): "
+              "I/O error (simulated)\n\nThe device did not receive the whole firmware. Check "
+              "the connection and click Download again.");
+}
+
+TEST_F(DownloadFlowTest, StopBetweenReportsIsItsOwnOutcome) {
+    sim.AddDevice(DeviceKind::kChunk8);
+    sim.SetBeforeWrite([this](int write) {
+        if (write == 10) downloader.RequestStop();
+    });
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.code, DownloadCode::kStopped);
+    EXPECT_EQ(outcome.reportsSent, 10);
+    EXPECT_EQ(outcome.reason, "stopped by user: the device holds a partial image");
+    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download error!"));
+}
+
+TEST_F(DownloadFlowTest, ChosenDeviceIsTakenWhateverTheTableOrder) {
+    sim.AddDevice(DeviceKind::kBlock64);
+    SimulatedInterface second = SimulatedDeviceOf(DeviceKind::kChunk8);
+    second.path = "second";
+    sim.Add(second);
+    DownloadRequest request;
+    request.devicePath = "second";
+    const DownloadOutcome outcome = Run(request);
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    EXPECT_EQ(outcome.device.path, "second");
+    EXPECT_EQ(sim.State(0).writes, 0);
+    EXPECT_EQ(sim.State(1).writes, 2049);
+}
+
+TEST_F(DownloadFlowTest, ChosenDeviceThatIsAbsentOrNotOursIsNotFlashed) {
+    sim.AddKeyboard();
+    DownloadRequest absent;
+    absent.devicePath = "gone";
+    EXPECT_EQ(Run(absent).code, DownloadCode::kNoDevice);
+    DownloadRequest keyboard;
+    keyboard.devicePath = "sim:0";
+    const DownloadOutcome notOurs = Run(keyboard);
+    EXPECT_EQ(notOurs.code, DownloadCode::kCannotOpen);
+    EXPECT_EQ(notOurs.reason, "it is not one of the supported devices");
+    EXPECT_EQ(sim.State(0).writes, 0);
+}
+
+TEST_F(DownloadFlowTest, WhatTheDeviceGotWrongTurnsSentIntoFailed) {
+    const int device = sim.AddDevice(DeviceKind::kBlock64);
+    DownloadRequest request;
+    request.checkReceived = [](const DeviceIdentity&) -> std::optional<std::string> {
+        return "the device's image differs";
+    };
+    const DownloadOutcome outcome = Run(request);
+    EXPECT_EQ(outcome.code, DownloadCode::kFailed);
+    EXPECT_EQ(outcome.reason, "the device's image differs");
+    EXPECT_TRUE(sim.State(device).open);
+}
+
+TEST(DownloadCodeName, EveryCodeHasItsOneSpelling) {
+    const std::vector<std::pair<DownloadCode, std::string_view>> names = {
+        {DownloadCode::kNoFile, "no_file"},         {DownloadCode::kNoDevice, "no_device"},
+        {DownloadCode::kCannotOpen, "cannot_open"}, {DownloadCode::kSent, "ok"},
+        {DownloadCode::kFailed, "error"},           {DownloadCode::kStopped, "interrupted"}};
+    for (const auto& [code, name] : names) EXPECT_EQ(DownloadCodeName(code), name);
+}
+
+}  // namespace
+}  // namespace fwu
