@@ -48,4 +48,11 @@ make_wine_prefix() {
         /usr/lib/wine/wine64 reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f
         /usr/lib/wine/wineserver -w
     ) > "$prefix.log" 2>&1 || { cat "$prefix.log"; die "making the Wine prefix failed"; }
+    mkdir -p "$prefix.pristine"
+    cp "$prefix"/*.reg "$prefix.pristine/"
+}
+
+# Puts back the registry the prefix was made with: Wine adds every device it sees to it.
+restore_wine_registry() {
+    cp "$1.pristine"/*.reg "$1/"
 }
