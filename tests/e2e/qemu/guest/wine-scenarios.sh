@@ -12,12 +12,12 @@ export WINEPREFIX=/wine-prefix WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree
 WINE=/usr/lib/wine/wine64
 
 # wine_tool ARGS...: firmware-update.exe pinned to CPU 0 like the device, bounded in time;
-# its output (CR LF line ends made LF) in /tmp/tool.out, Wine's own noise in /tmp/wine.err.
+# its output (CR LF line ends made LF) in /tmp/tool.out, stdout first.
 wine_tool() {
-    timeout 300 taskset 1 "$WINE" /e2e/firmware-update.exe "$@" > /tmp/tool.raw 2> /tmp/wine.err
+    timeout 300 taskset 1 "$WINE" /e2e/firmware-update.exe "$@" > /tmp/tool.raw 2> /tmp/tool.err
     tool_status=$?
     tool_args=$*
-    tr -d '\r' < /tmp/tool.raw > /tmp/tool.out
+    cat /tmp/tool.raw /tmp/tool.err | tr -d '\r' > /tmp/tool.out
 }
 
 # Asks device $1 for its verdict so far and waits for it.
@@ -42,10 +42,25 @@ supported_entries() {
 
 # --- Scenarios ----------------------------------------------------------------------------
 
+# What the backend's identity queries give for the two devices through Wine's HID stack.
+scenario_wine_identity() {
+    timeout 300 taskset 1 "$WINE" /e2e/transport_windows_tests.exe \
+        --gtest_filter='WinHidIdentitySystemTest.*' > /tmp/tool.out 2>&1
+    tool_status=$?
+    tool_args="transport_windows_tests (identity)"
+    tr -d '\r' < /tmp/tool.out | grep -a 'serial "' > /tmp/identity
+    sed 's/^/E2E NOTE identity: /' /tmp/identity
+    expect_status 0 || return 1
+    for serial in FWU-W1 FWU-W2; do
+        grep -q "serial \"$serial\"" /tmp/identity || { fail "no serial $serial"; return 1; }
+    done
+}
+
 # Both devices are listed with their kind and report length, beside Wine's own two.
 scenario_wine_list() {
     wine_tool list --json
     expect_status 0 || return 1
+    cp /tmp/tool.out /tmp/list.json
     supported_entries > /tmp/entries
     [ "$(grep -c '^Block64 65 ' /tmp/entries)" = 2 ] ||
         { fail "wanted two Block64 entries of length 65, got: $(tr '\n' ';' < /tmp/entries)"; return 1; }
@@ -56,7 +71,7 @@ scenario_wine_list() {
 # that device received the image, the other one nothing.
 scenario_wine_flash() {
     path=$(awk 'NR == 1 { print $3 }' /tmp/entries)
-    wine_tool flash --device "$path" /e2e/image.hex
+    wine_tool flash --device "$path" Z:\\e2e\\image.hex
     expect_status 0 && expect_output "Download successful!" || return 1
     fresh_verdict w1 && fresh_verdict w2 || return 1
     if grep -q ' reports=257 ' /tmp/w1.verdict; then flashed=w1 untouched=w2; else flashed=w2 untouched=w1; fi
@@ -64,15 +79,16 @@ scenario_wine_flash() {
         expect_verdict $untouched reports=0
 }
 
-# --serial chooses the device the last download left alone, when Wine passes the uhid
-# serial number (HID_UNIQ) through to HidD_GetSerialNumberString.
+# --serial chooses the device the last download left alone (Wine passes the uhid serial
+# number, HID_UNIQ, through to HidD_GetSerialNumberString: see wine-identity).
 scenario_wine_serial() {
     serial=$(awk 'NR == 2 { print $4 }' /tmp/entries)
-    if [ "$serial" = - ]; then
-        echo "E2E NOTE no serial numbers in the listing: --serial not tried"
+    if ! grep -q '"serial":' /tmp/list.json; then
+        echo "E2E NOTE this build lists no serial numbers: --serial not tried"
         return 0
     fi
-    wine_tool flash --serial "$serial" /e2e/image.bin
+    [ "$serial" != - ] || { fail "the listing shows no serial for the second device"; return 1; }
+    wine_tool flash --serial "$serial" Z:\\e2e\\image.bin
     expect_status 0 && expect_output "Download successful!" || return 1
     fresh_verdict w1 && fresh_verdict w2 || return 1
     expect_verdict $untouched serial=$serial reports=257 complete=yes image=match error=none &&
@@ -83,9 +99,13 @@ start=$(now_ms)
 start_device w1 --kind block64 --serial FWU-W1 --expect /e2e/image.bin &&
     start_device w2 --kind block64 --serial FWU-W2 --expect /e2e/image.bin ||
     { echo "E2E VERDICT FAIL ($detail)"; exit 0; }
-"$WINE" wineboot > /dev/null 2>&1  # Wine's services and its HID bus, which finds the devices
+# One server for every program: Wine's services and its HID bus start once, and the bus
+# finds the devices then.
+/usr/lib/wine/wineserver -p
+"$WINE" wineboot > /dev/null 2>&1
 echo "E2E WINE $(( $(now_ms) - start )) ms (devices plugged in, Wine started)"
 
+run_scenario wine-identity scenario_wine_identity
 run_scenario wine-list scenario_wine_list
 run_scenario wine-flash-block64 scenario_wine_flash
 run_scenario wine-flash-serial scenario_wine_serial
