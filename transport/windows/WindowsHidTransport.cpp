@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "WinHidEnumerate.h"
+#include "WinHidIdentity.h"
 #include "WinHidInterface.h"
 
 namespace fwu::win {
@@ -19,6 +20,11 @@ InterfaceInfo Describe(const std::string& path) {
     info.attributesKnown = QueryAttributes(device.Get(), info.attributes);
     HidCaps caps;
     if (QueryCaps(device.Get(), caps)) info.outputReportByteLength = caps.outputReportByteLength;
+    HidStrings strings = QueryHidStrings(device.Get());
+    info.serialNumber = std::move(strings.serialNumber);
+    info.manufacturer = std::move(strings.manufacturer);
+    info.product = std::move(strings.product);
+    info.usbPort = QueryUsbPort(path);
     return info;
 }
 

@@ -32,7 +32,7 @@ UhidDevice::UhidDevice(const UhidSpec& setup) {
     event.type = UHID_CREATE2;
     uhid_create2_req& create = event.u.create2;
     CopyText(create.name, sizeof create.name, setup.name);
-    CopyText(create.uniq, sizeof create.uniq, setup.name);
+    CopyText(create.uniq, sizeof create.uniq, setup.serialNumber);
     if (setup.reportDescriptor.size() > sizeof create.rd_data) {
         throw std::runtime_error("report descriptor too long for uhid");
     }

@@ -15,7 +15,8 @@ struct uhid_event;
 namespace fwu::e2e {
 
 struct UhidSpec {
-    std::string name;  // also the unique ID, so the guest's scripts can find the node
+    std::string name;          // the kernel shows it as HID_NAME; the scripts find nodes by it
+    std::string serialNumber;  // uhid's unique ID, which the kernel shows as HID_UNIQ
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::vector<std::uint8_t> reportDescriptor;

@@ -6,16 +6,22 @@ current_kernel_package() {
         awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }'
 }
 
-# Unpacks vmlinuz and hid.ko, uhid.ko, hid-generic.ko of a .deb into folder $2; modules that
-# come compressed are decompressed, since busybox insmod loads plain ones only.
+# The modules the guests load: HID and uhid, and for the Windows test's guest, whose root is
+# shared by the host over 9p, virtio and 9p.
+kernel_modules="hid uhid hid-generic virtio_ring virtio virtio_pci_modern_dev \
+virtio_pci_legacy_dev virtio_pci netfs fscache 9pnet 9pnet_virtio 9p"
+
+# Unpacks vmlinuz and the modules of a .deb into folder $2; modules that come compressed are
+# decompressed, since busybox insmod loads plain ones only.
 extract_kernel() {
     local deb=$1 out=$2 unpacked=$2/unpacked module
     mkdir -p "$unpacked"
     dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$unpacked" --wildcards \
         './boot/vmlinuz-*' '*/drivers/hid/hid.ko*' '*/drivers/hid/uhid.ko*' \
-        '*/drivers/hid/hid-generic.ko*'
+        '*/drivers/hid/hid-generic.ko*' '*/drivers/virtio/virtio*.ko*' '*/fs/netfs/*.ko*' \
+        '*/fs/fscache/*.ko*' '*/net/9p/*.ko*' '*/fs/9p/*.ko*'
     cp "$unpacked"/boot/vmlinuz-* "$out/vmlinuz"
-    for module in hid uhid hid-generic; do
+    for module in $kernel_modules; do
         local found
         found=$(find "$unpacked" -name "$module.ko*" | head -n 1)
         [ -n "$found" ] || die "$module.ko is not in $deb"
@@ -29,6 +35,9 @@ extract_kernel() {
     rm -rf "$unpacked"
 }
 
+# A cache folder holds the kernel and all of today's modules.
+kernel_cached() { [ "$(cat "$1/complete" 2>/dev/null)" = "$kernel_modules" ]; }
+
 # Sets kernel_dir (vmlinuz + modules) and kernel_name. Without a package list (offline) the
 # newest cached kernel is used.
 fetch_kernel() {
@@ -36,13 +45,13 @@ fetch_kernel() {
     package=$(current_kernel_package)
     if [ -z "$package" ]; then
         package=$(ls -1 "$cache" 2>/dev/null | grep '^linux-image-' | sort -V | tail -n 1 || true)
-        [ -n "$package" ] && [ -f "$cache/$package/complete" ] ||
+        [ -n "$package" ] && kernel_cached "$cache/$package" ||
             die "cannot tell which kernel linux-image-amd64 needs: run apt-get update"
         say "no package list: using the cached $package"
     fi
     kernel_name=${package#linux-image-}
     kernel_dir=$cache/$package
-    if [ -f "$kernel_dir/complete" ]; then
+    if kernel_cached "$kernel_dir"; then
         say "kernel $kernel_name from the cache ($kernel_dir)"
         return
     fi
@@ -57,6 +66,6 @@ fetch_kernel() {
     mkdir -p "$kernel_dir"
     extract_kernel "$deb" "$kernel_dir"
     rm -rf "$download"
-    touch "$kernel_dir/complete"
+    echo "$kernel_modules" > "$kernel_dir/complete"
     say "kernel $kernel_name cached in $kernel_dir"
 }

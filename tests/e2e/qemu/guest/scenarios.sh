@@ -25,10 +25,10 @@ fail() {
     return 1
 }
 
-# The node (/dev/hidrawN) of the uhid device whose unique ID is $1.
+# The node (/dev/hidrawN) of the uhid device named $1.
 node_of() {
     for uevent in /sys/class/hidraw/hidraw*/device/uevent; do
-        if [ -f "$uevent" ] && grep -qx "HID_UNIQ=$1" "$uevent"; then
+        if [ -f "$uevent" ] && grep -qx "HID_NAME=$1" "$uevent"; then
             entry=${uevent#/sys/class/hidraw/}
             echo "/dev/${entry%%/*}"
             return 0
@@ -38,6 +38,7 @@ node_of() {
 }
 
 node_ready() { node=$(node_of "$1") && [ -c "$node" ]; }
+node_gone() { ! node_of "$1" > /dev/null; }
 node_of_device() { cat "/tmp/$1.node"; }
 
 # start_device NAME OPTIONS...: a uhid device in the background, real-time on CPU 0 (the
@@ -105,6 +106,12 @@ expect_status() {
 
 expect_output() {
     grep -qF -- "$1" /tmp/tool.out || fail "firmware-update $tool_args printed no '$1': $(last_lines)"
+}
+
+# expect_json_field KEY VALUE: some entry of the JSON output has "KEY": "VALUE".
+expect_json_field() {
+    grep -qE "\"$1\": *\"$2\"" /tmp/tool.out ||
+        fail "firmware-update $tool_args printed no \"$1\": \"$2\": $(last_lines)"
 }
 
 # run_scenario NAME FUNCTION ARGS...: one result line with the time it took.
@@ -208,4 +215,50 @@ scenario_cannot_open() {
     tool_args="list (as nobody)"
     expect_output "$(node_of_device dev)" && expect_output "Permission denied" &&
         expect_output 70-firmware-update.rules
+}
+
+# Each device's serial number (uhid's unique ID) and its port: uhid devices sit on no USB
+# port, so the port is empty, not made up.
+scenario_list_identity() {
+    start_device first --kind block64 --serial FWU-S1 &&
+        start_device second --kind block64 --serial FWU-S2 || return 1
+    tool list --json
+    expect_status 0 && expect_json_field serial FWU-S1 && expect_json_field serial FWU-S2 &&
+        expect_json_field port ""
+}
+
+# Two units of one kind that differ only by serial number: --serial flashes the second;
+# the first receives nothing.
+scenario_serial_choice() {
+    start_device first --kind chunk8 --serial FWU-S1 &&
+        start_device second --kind chunk8 --serial FWU-S2 --expect /e2e/image.bin || return 1
+    tool flash /e2e/image.hex --serial FWU-S2
+    stop_device first
+    stop_device second
+    expect_status 0 && expect_output "Download successful!" && expect_verdict first reports=0 &&
+        expect_verdict second serial=FWU-S2 complete=yes image=match error=none
+}
+
+# The chosen unit is unplugged; while it is away another unit takes its node number, so it
+# comes back under a new node. The tool, waiting for its serial number, finds it there.
+scenario_serial_replug() {
+    start_device unit --kind addressed32 --serial FWU-R1 --replug-delay 3000 \
+        --expect /e2e/image.bin || return 1
+    old_node=$(node_of_device unit)
+    kill -USR1 "$(cat /tmp/unit.pid)"
+    wait_for 100 node_gone unit || { fail "unit was not unplugged"; return 1; }
+    start_device filler --kind addressed32 --serial FWU-F1 || return 1
+    timeout 120 taskset 1 firmware-update flash --wait=20 --serial FWU-R1 /e2e/image.hex \
+        > /tmp/tool.out 2>&1 &
+    tool_pid=$!
+    tool_args="flash --wait=20 --serial FWU-R1"
+    wait_for 200 node_ready unit || { fail "unit did not come back"; return 1; }
+    new_node=$node
+    wait "$tool_pid"
+    tool_status=$?
+    stop_device unit
+    stop_device filler
+    [ "$new_node" != "$old_node" ] || { fail "unit came back under its old node $old_node"; return 1; }
+    expect_status 0 && expect_output "Download successful!" && expect_verdict filler reports=0 &&
+        expect_verdict unit plugs=2 complete=yes image=match error=none
 }
