@@ -30,6 +30,7 @@ constexpr FaultSpec kFaultSpecs[] = {
     {"pace", ValueKind::kNumber, 0, 60000},    {"arrive", ValueKind::kWhole, 0, 1e9},
     {"leave", ValueKind::kWhole, 1, 1e9},
     {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
+    {"path", ValueKind::kText, 0, 0},
 };
 
 struct Fault {
@@ -105,7 +106,7 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-            "length=L, pace=MS, arrive=MS, leave=MS, serial=S or port=P",
+            "length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P or path=P",
             name);
     }
     fault.setup = setup;
@@ -141,6 +142,7 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "leave") device.leaveAfter = std::chrono::milliseconds(whole);
     if (name == "serial") device.serialNumber = fault.text;
     if (name == "port") device.usbPort = fault.text;
+    if (name == "path" && !fault.text.empty()) device.path = fault.text;
     if (name == "noopen") {
         device.canOpen = false;
         device.openError = std::strerror(EACCES);

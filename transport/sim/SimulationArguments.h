@@ -15,6 +15,8 @@
 //   arrive=MS   the device appears MS milliseconds after start (a device plugged in late)
 //   leave=MS    the device is unplugged MS milliseconds after start
 //   serial=S    the serial number string      port=P   the USB port path
+//   path=P      the device's path instead of simN (two devices with one path: a unit that is
+//               unplugged and plugged in again under the same node)
 #pragma once
 
 #include <string>

@@ -1,0 +1,202 @@
+// flash --watch, the production station, against simulated devices that arrive, fail, vanish
+// and are replugged while it runs; its per-unit log; and flash --all at once.
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "CliFixture.h"
+
+namespace fwu::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The log's lines after the header, split into their 12 fields (no field here holds a comma
+// unless quoted, which these tests check separately).
+std::vector<std::vector<std::string>> LogRows(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::string> lines = Lines(ReadText(path));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields;
+        std::string field;
+        for (const char c : lines[i]) {
+            if (c == ',') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11;
+
+class StationTest : public CliTest {
+protected:
+    RunResult Station(const std::vector<std::string>& devices, const RunOptions& run = {}) {
+        return Run(Concat({"flash", FullHex(), "--watch", "--log", Path("units.csv")}, devices), run);
+    }
+    std::vector<std::vector<std::string>> Rows() { return LogRows(Path("units.csv")); }
+};
+
+TEST_F(StationTest, FlashesUnitsAsTheyArriveAndEndsOnItsCount) {
+    const RunResult result = Station({"--count", "3", "--simulate", "block64", "--simulate",
+                                      "chunk8", "--simulate", "addressed32", "--simulate-fault",
+                                      "1:arrive=400", "--simulate-fault", "2:arrive=900"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u) << ReadText(Path("units.csv"));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][kPath], fmt::format("sim{}", i)) << "in the order they arrived";
+        EXPECT_EQ(rows[i][kResult], "ok");
+        EXPECT_EQ(rows[i].size(), 12u);
+    }
+    EXPECT_EQ(Lines(ReadText(Path("units.csv")))[0],
+              "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,"
+              "duration_ms,reason");
+    EXPECT_THAT(result.out, HasSubstr("start   port 1-2  serial SIM1  Chunk8  sim1"));
+    EXPECT_THAT(result.out, HasSubstr("passed  port 1-3  serial SIM2  Addressed32  sim2"));
+    EXPECT_THAT(result.err, HasSubstr("station ended: 3 passed, 0 failed, 0 stopped"));
+}
+
+// Slow units keep going while one fails at once and another vanishes half-way.
+TEST_F(StationTest, OneUnitsFailureDoesNotDisturbTheOthers) {
+    const RunResult result = Station(
+        {"--count", "4", "--simulate", "chunk8", "--simulate", "block64", "--simulate", "block64",
+         "--simulate", "addressed32", "--simulate-fault", "0:pace=0.3", "--simulate-fault",
+         "1:write=5", "--simulate-fault", "2:vanish=100", "--simulate-fault", "3:pace=0.5"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    std::map<std::string, std::vector<std::string>> byPath;
+    for (const auto& row : Rows()) byPath[row[kPath]] = row;
+    ASSERT_EQ(byPath.size(), 4u);
+    EXPECT_EQ(byPath["sim0"][kResult], "ok");
+    EXPECT_EQ(byPath["sim1"][kResult], "error");
+    EXPECT_THAT(byPath["sim1"][kReason], HasSubstr("report 5 of 257"));
+    EXPECT_EQ(byPath["sim2"][kResult], "error");
+    EXPECT_EQ(byPath["sim2"][kSent], "100");
+    EXPECT_EQ(byPath["sim3"][kResult], "ok");
+    EXPECT_THAT(result.err, HasSubstr("2 passed, 2 failed, 0 stopped"));
+}
+
+// sim0 stays plugged while sim1 arrives late: the station must not flash sim0 twice to
+// reach its count. Then the same node is unplugged and plugged in again: flashed again.
+TEST_F(StationTest, APluggedUnitIsFlashedOnceAndAgainAfterAReplug) {
+    const RunResult stays = Station({"--count", "2", "--simulate", "block64", "--simulate",
+                                     "chunk8", "--simulate-fault", "1:arrive=1200"});
+    EXPECT_EQ(stays.exitCode, 0) << stays.err;
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][kPath], "sim0");
+    EXPECT_EQ(rows[1][kPath], "sim1");
+
+    std::filesystem::remove(Path("units.csv"));
+    const RunResult replug = Station(
+        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate-fault",
+         "0:path=unit", "--simulate-fault", "0:leave=500", "--simulate-fault", "1:path=unit",
+         "--simulate-fault", "1:arrive=1000", "--simulate-fault", "serial=U-1"});
+    EXPECT_EQ(replug.exitCode, 0) << replug.err;
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[kPath], "unit");
+        EXPECT_EQ(row[kSerial], "U-1");
+        EXPECT_EQ(row[kResult], "ok");
+    }
+}
+
+TEST_F(StationTest, SerialAndPortNarrowWhatIsFlashed) {
+    const RunResult result = Station({"--count", "1", "--port", "1-2", "--json", "--simulate",
+                                      "block64", "--simulate", "block64"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 1u) << result.out;  // one JSON object per unit and line
+    const nlohmann::json unit = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(unit["path"], "sim1");
+    EXPECT_EQ(unit["port"], "1-2");
+    EXPECT_EQ(unit["result"], "ok");
+    EXPECT_EQ(unit["reports_sent"], 257);
+}
+
+// What a device says is data: quoted as CSV requires, and never a formula in a spreadsheet.
+TEST_F(StationTest, LogQuotesFieldsAndDefusesFormulas) {
+    const RunResult result = Station(
+        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate-fault",
+         "0:serial=A,\"B", "--simulate-fault", "1:serial==HYPERLINK(\"x\")", "--simulate-fault",
+         "1:write=3"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string log = ReadText(Path("units.csv"));
+    EXPECT_THAT(log, HasSubstr(",\"A,\"\"B\",Block64,ok,257,257,"));
+    EXPECT_THAT(log, HasSubstr(",\"'=HYPERLINK(\"\"x\"\")\",Block64,error,2,257,"));
+    EXPECT_THAT(log, HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated)\n"));
+}
+
+TEST_F(StationTest, AnExistingLogIsAppendedToWithoutASecondHeader) {
+    const std::vector<std::string> one{"--count", "1", "--simulate", "block64"};
+    ASSERT_EQ(Station(one).exitCode, 0);
+    ASSERT_EQ(Station(one).exitCode, 0);
+    const std::vector<std::string> lines = Lines(ReadText(Path("units.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_THAT(lines[0], HasSubstr("time,file,"));
+    EXPECT_THAT(lines[2], Not(HasSubstr("time,file,")));
+}
+
+TEST_F(StationTest, ALogThatCannotBeWrittenStopsTheStationFirst) {
+    for (const std::string& log : {Path("no such folder/units.csv"), Path("")}) {
+        const RunResult result = Run({"flash", FullHex(), "--watch", "--log", log, "--count",
+                                      "1", "--simulate", "block64"});
+        EXPECT_EQ(result.exitCode, 3) << log;
+        EXPECT_THAT(result.err, HasSubstr("cannot write the log " + log));
+        EXPECT_THAT(result.err, HasSubstr("nothing was flashed"));
+        EXPECT_THAT(result.out, Not(HasSubstr("start")));
+    }
+}
+
+TEST_F(StationTest, CtrlCStopsRunningUnitsAndLogsThemAsStopped) {
+    if (!InterruptsSupported()) GTEST_SKIP() << "no Ctrl-C for a child process here";
+    RunOptions interrupt;
+    interrupt.interruptWhen = "start   port 1-2";
+    const RunResult result = Station({"--simulate", "chunk8", "--simulate", "chunk8",
+                                      "--simulate-fault", "pace=2"},
+                                     interrupt);
+    ASSERT_TRUE(result.interruptSent) << result.out;
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[kResult], "interrupted");
+        EXPECT_EQ(row[kReason], "stopped by user: the device holds a partial image");
+    }
+    EXPECT_THAT(result.err, HasSubstr("0 passed, 0 failed, 2 stopped"));
+}
+
+// At once, not in turn: the quick device ends while the slow one, found first, still runs.
+TEST_F(StationTest, AllFlashesTheDevicesAtOnce) {
+    const RunResult result = Run({"flash", FullHex(), "--all", "--simulate", "chunk8",
+                                  "--simulate", "block64", "--simulate-fault", "0:pace=1"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_GE(lines.size(), 2u) << result.out;
+    EXPECT_THAT(lines[lines.size() - 2], HasSubstr("sim1: Block64"));
+    EXPECT_THAT(lines.back(), HasSubstr("sim0: Chunk8"));
+}
+
+}  // namespace
+}  // namespace fwu::test
