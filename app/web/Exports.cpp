@@ -7,6 +7,7 @@
 // called while a download is suspended (the progress timer reads fwu_progress).
 #include <emscripten.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,11 @@ EMSCRIPTEN_KEEPALIVE int fwu_download() {
         RunWebDownload(session.downloader, session.transport, view);
     session.downloading = false;
     return outcome.code == "ok" ? 1 : 0;
+}
+
+// How long one report may take before the download fails (5,000 ms unless set).
+EMSCRIPTEN_KEEPALIVE void fwu_set_write_timeout(int milliseconds) {
+    TheSession().downloader.SetWriteTimeout(std::chrono::milliseconds(milliseconds));
 }
 
 EMSCRIPTEN_KEEPALIVE int fwu_progress() { return TheSession().downloader.GetProgress(); }
