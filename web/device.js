@@ -18,10 +18,11 @@ export function webHidProblem() {
 }
 
 // Shows the browser's chooser, limited to the supported devices; null when the user chose
-// none. Must run inside a click handler.
+// none. Must run inside a click handler. A device with several HID interfaces comes as one
+// HIDDevice per interface; the reports go to the first that has output reports.
 export async function requestDevice(filters) {
     const devices = await navigator.hid.requestDevice({ filters });
-    return devices.length > 0 ? devices[0] : null;
+    return devices.find((device) => outputReportItems(device).length > 0) ?? devices[0] ?? null;
 }
 
 function collectItems(collections, items) {

@@ -104,9 +104,11 @@ test('load, connect, download: the reports equal the native tool\'s', async () =
     await page.close();
 });
 
-test('a device that fails at report 100: "Download error!" naming report 100', async () => {
-    const page = await openPage(installStandInHid,
-        { vendorId: 0x0f0d, productId: 0x0055, productName: 'Stand-in', items: [[8, 64]], failAt: 100 });
+test('a device unplugged at report 100: "Download error!" naming report 100', async () => {
+    const page = await openPage(installStandInHid, {
+        vendorId: 0x0f0d, productId: 0x0055, productName: 'Stand-in', items: [[8, 64]], failAt: 100,
+        inputOnlyFirst: true,
+    });
     await loadFile(page, example);
     await page.click('#connect');
     await page.waitForFunction(() => document.getElementById('device').textContent !== '');
@@ -115,6 +117,7 @@ test('a device that fails at report 100: "Download error!" naming report 100', a
     assert.match(outcome.detail, /^Block64 device 0F0D:0055: report 100 of 257 \(data report 99\): NotAllowedError: /);
     assert.equal(await page.evaluate(() => window.standInHid.reports.length), 99);
     assert.equal(await controlsEnabled(page), true);
+    await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('unplugged'));
     await page.close();
 });
 
