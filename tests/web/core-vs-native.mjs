@@ -125,7 +125,7 @@ test('downloads that fail end in the dialog\'s words', async (t) => {
         const { result, outcome } = await download(core, device, 65);
         core._fwu_set_write_timeout(5000);
         assert.equal(result, 0);
-        assert.match(outcome.detail, /report 3 of 257 \(data report 2\): timed out after 50 ms$/);
+        assert.match(outcome.detail, /report 3 of 257 \(data report 2\): timed out after 50 ms(\n|$)/);
     });
     await t.test('a report length too short for the kind', async () => {
         const { outcome } = await download(core, standInDevice(block64), 64);
