@@ -114,11 +114,9 @@ EMSCRIPTEN_KEEPALIVE int fwu_download() {
     Session& session = TheSession();
     if (session.downloading) return -1;
     session.downloading = true;
-    WebDownloadView view;
-    const WebDownloadOutcome outcome =
-        RunWebDownload(session.downloader, session.transport, view);
+    const DownloadOutcome outcome = RunWebDownload(session.downloader, session.transport);
     session.downloading = false;
-    return outcome.code == "ok" ? 1 : 0;
+    return outcome.code == DownloadCode::kSent ? 1 : 0;
 }
 
 // How long one report may take before the download fails (5,000 ms unless set).

@@ -1,29 +1,27 @@
-// One download from the page, as the dialog runs it: check that an image is loaded, open the
-// chosen device, lock the page, send the image while the page shows the progress, unlock the
-// page and tell the outcome in the dialog's words.
+// One download from the page: the programs' one download flow, to the device the user chose
+// in the browser, told in the dialog's words.
 //
 // Runs inside the download export: it suspends while the browser writes each report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "DownloadFlow.h"
 #include "Downloader.h"
-#include "WebDownloadView.h"
 #include "WebHidTransport.h"
 
 namespace fwu::web {
 
-struct WebDownloadOutcome {
-    std::string code;      // "no_file", "no_device", "cannot_open", "ok", "error"
-    std::string headline;  // "Download successful!", "Download error!", ...
-    std::string detail;    // the device and why; empty after a success
-    int reportsSent = 0;
-};
-
 // "Addressed32 device 1D79:0102"; "device 1234:5678" for a pair outside the kind table.
 std::string DeviceText(std::uint16_t vendorId, std::uint16_t productId);
 
-WebDownloadOutcome RunWebDownload(CDownloader& downloader, WebHidTransport& transport,
-                                  WebDownloadView& view);
+// The lines under the headline: the dialog's, and the browser's reason when it could not
+// open the device (there is no other program to blame in a browser's words).
+// `deviceChosen`: whether the user has chosen a device yet.
+std::string WebDetailOf(const DownloadOutcome& outcome, bool deviceChosen);
+
+// Runs the flow to the chosen device; the page (WebDownloadView) shows its progress and outcome.
+DownloadOutcome RunWebDownload(CDownloader& downloader, const WebHidTransport& transport);
 
 }  // namespace fwu::web

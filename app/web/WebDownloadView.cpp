@@ -1,6 +1,11 @@
 #include "WebDownloadView.h"
 
+#include <string>
+
 #include <emscripten.h>
+
+#include "DownloadMessages.h"
+#include "WebDownload.h"
 
 EM_JS(void, fwu_js_view_call, (const char* name, int lower, int upper), {
     const view = Module["view"];
@@ -28,8 +33,10 @@ void WebDownloadView::SetProgress(int position) { fwu_js_view_call("setProgress"
 void WebDownloadView::StartProgressTimer() { fwu_js_view_call("startProgressTimer", 0, 0); }
 void WebDownloadView::StopProgressTimer() { fwu_js_view_call("stopProgressTimer", 0, 0); }
 
-void WebDownloadView::ShowOutcome(std::string_view code, std::string_view headline,
-                                  std::string_view detail) {
+void WebDownloadView::ShowOutcome(const DownloadOutcome& outcome) {
+    const std::string_view code = DownloadCodeName(outcome.code);
+    const std::string_view headline = HeadlineOf(outcome.code);
+    const std::string detail = WebDetailOf(outcome, deviceChosen);
     fwu_js_view_outcome(code.data(), static_cast<int>(code.size()), headline.data(),
                         static_cast<int>(headline.size()), detail.data(),
                         static_cast<int>(detail.size()));

@@ -1,25 +1,30 @@
-// The page as the download sees it: every call goes to the module's `view` object, which the
-// page supplies (see web/download-view.js); a module without one (a test under Node) shows
-// nothing. Synchronous: none of these calls waits for the browser.
+// The page as the download flow sees it: every call goes to the module's `view` object,
+// which the page supplies (see web/download-view.js); a module without one (a test under
+// Node) shows nothing. None of these calls waits for the browser.
 #pragma once
 
-#include <string_view>
+#include "DownloadFlow.h"
 
 namespace fwu::web {
 
-class WebDownloadView {
+class WebDownloadView : public DownloadView {
 public:
-    // Disables every control, remembering whether each was enabled.
-    void DisableControls();
-    // Gives every control disabled by DisableControls its earlier state back.
-    void RestoreControls();
-    void SetProgressRange(int lower, int upper);
-    void SetProgress(int position);
-    // While the timer runs, the page shows the downloader's progress every 20 ms.
-    void StartProgressTimer();
-    void StopProgressTimer();
-    // `code` is the outcome's spelling for scripts ("ok", "error", ...).
-    void ShowOutcome(std::string_view code, std::string_view headline, std::string_view detail);
+    // `deviceChosen`: whether the user has chosen a device, which the words for "no device"
+    // depend on.
+    explicit WebDownloadView(bool deviceChosen_) : deviceChosen(deviceChosen_) {}
+
+    void DisableControls() override;
+    void RestoreControls() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgress(int position) override;
+    void StartProgressTimer() override;
+    void StopProgressTimer() override;
+    // Hands the page the code's spelling for scripts ("ok", "error", ...), the headline and
+    // the detail lines (see WebDownload.h).
+    void ShowOutcome(const DownloadOutcome& outcome) override;
+
+private:
+    bool deviceChosen;
 };
 
 }  // namespace fwu::web

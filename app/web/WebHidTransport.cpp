@@ -39,31 +39,29 @@ private:
 
 }  // namespace
 
-InterfaceLookup WebHidTransport::OpenInterface(int memberIndex) {
-    InterfaceLookup lookup;
-    if (!chosen || memberIndex != 0) return lookup;  // kEndOfList
-    lookup.path = kChosenDevicePath;
-    lastOpenError = OpenChosenDevice();
-    if (!lastOpenError.empty()) {
-        lookup.status = InterfaceStatus::kCannotOpen;
-        lookup.error = lastOpenError;
-        return lookup;
-    }
-    lookup.status = InterfaceStatus::kOpened;
-    lookup.connection = std::make_unique<WebHidConnection>(*chosen);
-    return lookup;
-}
-
-std::vector<InterfaceInfo> WebHidTransport::ListInterfaces() {
-    if (!chosen) return {};
+InterfaceList WebHidTransport::ListInterfaces() {
+    InterfaceList list;
+    if (!chosen) return list;
     InterfaceInfo info;
     info.path = kChosenDevicePath;
     info.attributes = {chosen->vendorId, chosen->productId, 0};
     info.attributesKnown = true;
     info.outputReportByteLength = chosen->outputReportByteLength;
-    // Whether the browser can open it is known only by trying, which needs a download.
+    info.product = chosen->product;
     info.canOpen = true;
-    return {info};
+    list.interfaces.push_back(std::move(info));
+    return list;
+}
+
+OpenResult WebHidTransport::Open(const std::string& path) {
+    OpenResult result;
+    if (!chosen || path != kChosenDevicePath) {
+        result.error = "the device is not present";
+        return result;
+    }
+    result.error = OpenChosenDevice();
+    if (result.error.empty()) result.connection = std::make_unique<WebHidConnection>(*chosen);
+    return result;
 }
 
 void WebHidTransport::Trace(std::string_view text) { TraceToConsole(text); }

@@ -3,7 +3,9 @@
 // the browser's device.
 //
 // Used by the page's one thread. Opening and writing suspend the calling C++ code while the
-// browser works (see WebHidBridge.h), so they run only inside the download export.
+// browser works (see WebHidBridge.h), so they run only inside the download export. Listing
+// does not open the device: the browser has already said the page may, and whether it can is
+// found out by the download's own open.
 #pragma once
 
 #include <cstdint>
@@ -30,16 +32,13 @@ public:
     void Choose(const ChosenDevice& device) { chosen = device; }
     void Forget() { chosen.reset(); }
     const std::optional<ChosenDevice>& Chosen() const { return chosen; }
-    // Why the last open failed; empty after a successful one.
-    const std::string& LastOpenError() const { return lastOpenError; }
 
-    InterfaceLookup OpenInterface(int memberIndex) override;
-    std::vector<InterfaceInfo> ListInterfaces() override;
+    InterfaceList ListInterfaces() override;
+    OpenResult Open(const std::string& path) override;
     void Trace(std::string_view text) override;
 
 private:
     std::optional<ChosenDevice> chosen;
-    std::string lastOpenError;
 };
 
 }  // namespace fwu::web
