@@ -16,9 +16,8 @@ namespace fwu::web {
 // "Addressed32 device 1D79:0102"; "device 1234:5678" for a pair outside the kind table.
 std::string DeviceText(std::uint16_t vendorId, std::uint16_t productId);
 
-// The lines under the headline: the dialog's, and the browser's reason when it could not
-// open the device (there is no other program to blame in a browser's words).
-// `deviceChosen`: whether the user has chosen a device yet.
+// The lines under the headline: the dialog's, after the browser's reason when it could not
+// open the device; a hint to press Connect when the user has not chosen a device yet.
 std::string WebDetailOf(const DownloadOutcome& outcome, bool deviceChosen);
 
 // Runs the flow to the chosen device; the page (WebDownloadView) shows its progress and outcome.
