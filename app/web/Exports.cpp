@@ -1,0 +1,130 @@
+// The functions the page calls. One session for the page's life: the transport over the
+// chosen device and the downloader with the image. Strings returned stay valid until the
+// next call of the same function; JavaScript copies them at once.
+//
+// fwu_download suspends while the browser writes (Asyncify), so JavaScript calls it with
+// ccall's {async: true} and awaits the promise; the others return at once and may also be
+// called while a download is suspended (the progress timer reads fwu_progress).
+#include <emscripten.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "DeviceKinds.h"
+#include "Downloader.h"
+#include "LoadReportText.h"
+#include "OutputReportLength.h"
+#include "WebDownload.h"
+#include "WebHidTransport.h"
+
+namespace {
+
+using namespace fwu;
+using namespace fwu::web;
+
+struct Session {
+    WebHidTransport transport;
+    CDownloader downloader{transport};
+    std::string loadedName;  // the file of the last successful load
+    bool downloading = false;
+};
+
+Session& TheSession() {
+    static Session session;
+    return session;
+}
+
+const char* Keep(std::string& slot, std::string text) {
+    slot = std::move(text);
+    return slot.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Loads a file of the module's file system (raw when its name ends in .bin). The image
+// changes only when the load succeeds. 1 on success, 0 on failure (see fwu_file_message);
+// -1 while a download runs, which must go on with the image it started with.
+EMSCRIPTEN_KEEPALIVE int fwu_load_file(const char* name) {
+    Session& session = TheSession();
+    if (session.downloading) return -1;
+    const std::string path = name;
+    const bool ok = IsRawFileName(path) ? session.downloader.LoadBinFile(path)
+                                        : session.downloader.LoadHexFile(path);
+    if (ok) session.loadedName = path;
+    return ok ? 1 : 0;
+}
+
+// Why the last load failed ("firmware.hex:12: record too short for its byte count").
+EMSCRIPTEN_KEEPALIVE const char* fwu_file_message() {
+    return TheSession().downloader.GetFileReport().message.c_str();
+}
+
+// The reader's account of the last load, as the command-line tool's `info` gives it; empty
+// after a failed load.
+EMSCRIPTEN_KEEPALIVE const char* fwu_load_report() {
+    static std::string text;
+    Session& session = TheSession();
+    const FileReport& report = session.downloader.GetFileReport();
+    if (!report.ok()) return Keep(text, {});
+    return Keep(text, LoadReportText(session.loadedName, report, session.downloader.GetChecksum()));
+}
+
+EMSCRIPTEN_KEEPALIVE int fwu_checksum() { return TheSession().downloader.GetChecksum(); }
+EMSCRIPTEN_KEEPALIVE int fwu_file_loaded() { return TheSession().downloader.IsFileLoaded(); }
+
+// The device kind table, for the browser's device chooser: row i as vendor << 16 | product.
+EMSCRIPTEN_KEEPALIVE int fwu_kind_table_size() {
+    return static_cast<int>(kDeviceKindTable.size());
+}
+EMSCRIPTEN_KEEPALIVE int fwu_kind_table_row(int row) {
+    if (row < 0 || row >= fwu_kind_table_size()) return 0;
+    const DeviceKindRow& entry = kDeviceKindTable[static_cast<std::size_t>(row)];
+    return entry.vendorId << 16 | entry.productId;
+}
+
+// "Addressed32 device 1D79:0102".
+EMSCRIPTEN_KEEPALIVE const char* fwu_device_text(int vendorId, int productId) {
+    static std::string text;
+    return Keep(text, DeviceText(static_cast<std::uint16_t>(vendorId),
+                                 static_cast<std::uint16_t>(productId)));
+}
+
+// `items` holds `count` triples (report ID, report size, report count), one per output
+// report item of the device's collections.
+EMSCRIPTEN_KEEPALIVE int fwu_output_report_length(const int* items, int count) {
+    std::vector<OutputReportItem> list;
+    for (int i = 0; i < count; ++i) list.push_back({items[3 * i], items[3 * i + 1], items[3 * i + 2]});
+    return LongestOutputReportLength(list);
+}
+
+// The device the user chose in the browser (its IDs and output report length); the next
+// download goes to it.
+EMSCRIPTEN_KEEPALIVE void fwu_choose_device(int vendorId, int productId, int reportLength) {
+    TheSession().transport.Choose({static_cast<std::uint16_t>(vendorId),
+                                   static_cast<std::uint16_t>(productId),
+                                   static_cast<std::uint16_t>(reportLength), {}});
+}
+
+// Runs one download and tells its outcome to the page's view. Returns 1 when every report
+// was written, 0 otherwise, -1 (nothing done) while another download runs.
+EMSCRIPTEN_KEEPALIVE int fwu_download() {
+    Session& session = TheSession();
+    if (session.downloading) return -1;
+    session.downloading = true;
+    const DownloadOutcome outcome = RunWebDownload(session.downloader, session.transport);
+    session.downloading = false;
+    return outcome.code == DownloadCode::kSent ? 1 : 0;
+}
+
+// How long one report may take before the download fails (5,000 ms unless set).
+EMSCRIPTEN_KEEPALIVE void fwu_set_write_timeout(int milliseconds) {
+    TheSession().downloader.SetWriteTimeout(std::chrono::milliseconds(milliseconds));
+}
+
+EMSCRIPTEN_KEEPALIVE int fwu_progress() { return TheSession().downloader.GetProgress(); }
+EMSCRIPTEN_KEEPALIVE int fwu_reports_sent() { return TheSession().downloader.GetReportsSent(); }
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// The page's chosen WebHID device, as C++ reaches it: the JavaScript side lives in
+// WebHidBridge.cpp and finds the device in the module's `chosenDevice` property, which the
+// page sets when the user has chosen one.
+//
+// The calls that wait for a browser promise suspend the calling C++ code until the promise
+// settles (Asyncify), while the browser goes on running the page. They may only be reached
+// from an export that JavaScript calls asynchronously (the download), never from one it
+// calls synchronously.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace fwu::web {
+
+// Opens the chosen device unless it is open already. Empty on success, else the browser's
+// reason ("NotAllowedError: ...", "no device chosen").
+std::string OpenChosenDevice();
+
+// Closes the chosen device if it is open; waits for the browser to finish.
+void CloseChosenDevice();
+
+// Sends one output report: byte 0 is the report ID, handed to the browser apart from the
+// other bytes as WebHID wants it. Empty when the browser has written it, else why not
+// ("timed out after 5000 ms" when the promise did not settle in time).
+std::string SendReport(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout);
+
+// One line on the browser's console (debug level).
+void TraceToConsole(std::string_view text);
+
+}  // namespace fwu::web

@@ -1,0 +1,60 @@
+// The WebAssembly core under Node, with a stand-in for the WebHID device the page would
+// hand it: every sendReport is recorded (report ID first, as the native tool prints it).
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { dirname } from 'node:path';
+
+const require = createRequire(import.meta.url);
+
+export async function loadCore(corePath) {
+    const createFwuCore = require(corePath);
+    const core = await createFwuCore({ print: () => {}, printErr: () => {} });
+    core.traces = [];
+    console.debug = (text) => core.traces.push(String(text));
+    return core;
+}
+
+// Puts `file` (a path relative to the working folder) into the module's file system under
+// the same name, so that messages name it as the native tool does.
+export function putFile(core, file, bytes = readFileSync(file)) {
+    core.FS.mkdirTree(dirname(file));
+    core.FS.writeFile(file, bytes);
+}
+
+export function loadFile(core, file) {
+    return core.ccall('fwu_load_file', 'number', ['string'], [file]);
+}
+
+// A device that records every report; `failAt` (1-based) rejects that report the way a
+// browser does when the device is unplugged; `hangAt` never settles that one.
+export function standInDevice({ vendorId, productId, failAt = 0, hangAt = 0 }) {
+    return {
+        vendorId, productId, opened: false, reports: [],
+        async open() { this.opened = true; },
+        async close() { this.opened = false; },
+        sendReport(reportId, data) {
+            const number = this.reports.length + 1;
+            if (number === hangAt) return new Promise(() => {});
+            if (number === failAt) {
+                return Promise.reject(new DOMException('Failed to write the report.', 'NotAllowedError'));
+            }
+            this.reports.push(Buffer.concat([Buffer.from([reportId]), Buffer.from(data)]));
+            return Promise.resolve();
+        },
+    };
+}
+
+// Runs one download to `device` with output reports of `length` bytes; resolves with the
+// export's result and the outcome the view was shown.
+export async function download(core, device, length) {
+    core.chosenDevice = device;
+    core.ccall('fwu_choose_device', null, ['number', 'number', 'number'],
+        [device.vendorId, device.productId, length]);
+    let outcome;
+    core.view = { showOutcome(code, headline, detail) { outcome = { code, headline, detail }; } };
+    const result = await core.ccall('fwu_download', 'number', [], [], { async: true });
+    return { result, outcome };
+}
+
+export const reportLines = (device) =>
+    device.reports.map((r) => r.toString('hex').toUpperCase() + '\n').join('');

@@ -1,0 +1,97 @@
+// The C++ core (fwu-core.js and fwu-core.wasm from the wasm preset) behind plain functions.
+// fwu-core.js is a classic script that defines createFwuCore; it fetches fwu-core.wasm from
+// beside itself.
+
+const UPLOAD_DIR = '/upload';
+
+// The module's file system keeps one file at a time, under the name the user's file has,
+// so that the reader's messages name it ("firmware.hex:12: ...").
+function memfsName(name) {
+    const cleaned = String(name).replace(/[/\\\0]/g, '_');
+    return cleaned === '' || cleaned === '.' || cleaned === '..' ? 'firmware' : cleaned;
+}
+
+class Core {
+    constructor(module) {
+        this.module = module;
+    }
+
+    // The device kind table as requestDevice filters, in the table's order.
+    kindFilters() {
+        const filters = [];
+        for (let row = 0; row < this.module._fwu_kind_table_size(); row++) {
+            const packed = this.module._fwu_kind_table_row(row);
+            filters.push({ vendorId: packed >>> 16, productId: packed & 0xffff });
+        }
+        return filters;
+    }
+
+    // Loads a file's bytes; a failed load leaves the image as it was.
+    loadFile(name, bytes) {
+        const file = memfsName(name);
+        this.module.FS.writeFile(file, bytes);
+        try {
+            const result = this.module.ccall('fwu_load_file', 'number', ['string'], [file]);
+            return {
+                ok: result === 1,
+                busy: result === -1,
+                message: this.module.ccall('fwu_file_message', 'string', [], []),
+                report: this.module.ccall('fwu_load_report', 'string', [], []),
+            };
+        } finally {
+            this.module.FS.unlink(file);
+        }
+    }
+
+    fileLoaded() {
+        return this.module._fwu_file_loaded() === 1;
+    }
+
+    checksumText() {
+        return this.module._fwu_checksum().toString(16).toUpperCase().padStart(4, '0');
+    }
+
+    deviceText(vendorId, productId) {
+        return this.module.ccall('fwu_device_text', 'string', ['number', 'number'], [vendorId, productId]);
+    }
+
+    // `items`: [reportId, reportSize, reportCount] for every output report item.
+    outputReportLength(items) {
+        const flat = Int32Array.from(items.flat());
+        const pointer = this.module._malloc(Math.max(flat.byteLength, 4));
+        try {
+            this.module.HEAP32.set(flat, pointer >> 2);
+            return this.module._fwu_output_report_length(pointer, items.length);
+        } finally {
+            this.module._free(pointer);
+        }
+    }
+
+    // The next download goes to `device` (a HIDDevice) with reports of `length` bytes.
+    choose(device, length) {
+        this.module.chosenDevice = device;
+        this.module._fwu_choose_device(device.vendorId, device.productId, length);
+    }
+
+    // Resolves when the download has ended and the view has shown its outcome: 1 sent,
+    // 0 not, -1 another download was running.
+    download() {
+        return this.module.ccall('fwu_download', 'number', [], [], { async: true });
+    }
+
+    progress() {
+        return this.module._fwu_progress();
+    }
+}
+
+// Starts the core with the page's download view (see download-view.js).
+export async function startCore(view) {
+    if (typeof globalThis.createFwuCore !== 'function') {
+        throw new Error('fwu-core.js did not load');
+    }
+    const module = await globalThis.createFwuCore({ print: () => {}, printErr: console.warn });
+    module.FS.mkdir(UPLOAD_DIR);
+    module.FS.chdir(UPLOAD_DIR);
+    module.view = view;
+    return new Core(module);
+}
