@@ -8,6 +8,13 @@ grep -qw fwu_e2e_verbose /proc/cmdline && verbose=1
 
 now_ms() { awk '{ printf "%d\n", $1 * 1000 }' /proc/uptime; }
 
+# sleep_until MS: sleeps until now_ms reaches MS (at once when it has).
+sleep_until() {
+    left=$(( $1 - $(now_ms) ))
+    [ "$left" -gt 0 ] && usleep $(( left * 1000 ))
+    return 0
+}
+
 # wait_for TRIES COMMAND...: runs COMMAND every 50 ms until it succeeds, at most TRIES times.
 wait_for() {
     tries=$1
@@ -73,7 +80,7 @@ unplug_all() {
     for pidfile in /tmp/*.pid; do
         [ -f "$pidfile" ] && stop_device "$(basename "$pidfile" .pid)"
     done
-    rm -f /tmp/*.node /tmp/*.verdict /tmp/*.log /tmp/tool.out
+    rm -f /tmp/*.node /tmp/*.verdict /tmp/*.log /tmp/tool.out /tmp/units.csv
     wait_for 100 no_hidraw || echo "E2E NOTE hidraw nodes left over: $(ls /sys/class/hidraw)"
 }
 
@@ -133,6 +140,7 @@ run_scenario() {
         for verdict in /tmp/*.verdict; do
             [ -f "$verdict" ] && sed 's/^/E2E   device: /' "$verdict"
         done
+        [ -f /tmp/units.csv ] && sed 's/^/E2E   log: /' /tmp/units.csv
     fi
     unplug_all
 }
@@ -261,4 +269,59 @@ scenario_serial_replug() {
     [ "$new_node" != "$old_node" ] || { fail "unit came back under its old node $old_node"; return 1; }
     expect_status 0 && expect_output "Download successful!" && expect_verdict filler reports=0 &&
         expect_verdict unit plugs=2 complete=yes image=match error=none
+}
+
+# The CSV log line of the unit with serial number $1 (the serials here need no quoting).
+unit_line() { awk -F, -v serial="$1" 'NR > 1 && $6 == serial' /tmp/units.csv; }
+
+# expect_unit SERIAL RESULT [REPORTS]: the unit's single log line has RESULT and, when
+# given, REPORTS reports sent out of REPORTS.
+expect_unit() {
+    line=$(unit_line "$1")
+    [ -n "$line" ] && [ "$(echo "$line" | wc -l)" = 1 ] ||
+        { fail "log has no single line for $1: $(tr '\n' ' ' < /tmp/units.csv)"; return 1; }
+    echo "$line" | awk -F, -v result="$2" -v reports="$3" '
+        $8 != result { exit 1 }
+        reports != "" && ($9 != reports || $10 != reports) { exit 1 }' ||
+        fail "$1: wanted $2${3:+ with $3 of $3 reports}, got: $line"
+}
+
+# reports_of NAME: how many reports the device received, from its verdict.
+reports_of() { sed -n 's/.* reports=\([0-9]*\) .*/\1/p' "/tmp/$1.verdict"; }
+
+# The production station against the real kernel: three units are plugged in one after
+# another while `flash --watch --count 3 --log` runs, each found through the kernel's
+# hotplug; the second unplugs itself mid-download while the first (a long Chunk8 download)
+# and the third are being flashed. The two others must hold the whole image, having
+# received every report the station counts as sent (several writers at once on the CPU
+# where the devices run real-time: none may lose a report in uhid's queue), the log must
+# hold a header and one line per unit, and the station must end by itself on its count
+# with the status of a failed unit.
+scenario_station() {
+    tool_args="flash /e2e/image.hex --watch --count 3 --log /tmp/units.csv"
+    timeout 180 taskset 1 firmware-update $tool_args > /tmp/tool.out 2>&1 &
+    tool_pid=$!
+    began=$(now_ms)
+    sleep_until $((began + 500))
+    start_device first --kind chunk8 --serial FWU-U1 --expect /e2e/image.bin || return 1
+    sleep_until $((began + 1500))
+    start_device second --kind block64 --serial FWU-U2 --vanish-after 100 || return 1
+    sleep_until $((began + 2500))
+    start_device third --kind addressed32 --serial FWU-U3 --expect /e2e/image.bin || return 1
+    wait "$tool_pid"
+    tool_status=$?
+    stop_device first
+    stop_device third
+    stop_device second
+    expect_status 1 && expect_output "station ended: 2 passed, 1 failed, 0 stopped" &&
+        expect_verdict first complete=yes image=match error=none &&
+        expect_verdict third complete=yes image=match error=none &&
+        expect_verdict second reports=100 complete=no error=none || return 1
+    [ "$(head -n 1 /tmp/units.csv)" = \
+        "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,reason" ] ||
+        { fail "log header: $(head -n 1 /tmp/units.csv)"; return 1; }
+    [ "$(wc -l < /tmp/units.csv)" = 4 ] ||
+        { fail "log has $(wc -l < /tmp/units.csv) lines, not a header and 3"; return 1; }
+    expect_unit FWU-U1 ok "$(reports_of first)" && expect_unit FWU-U3 ok "$(reports_of third)" &&
+        expect_unit FWU-U2 error
 }
