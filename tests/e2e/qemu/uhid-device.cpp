@@ -4,12 +4,15 @@
 // reassembles the image. On SIGUSR1 it is unplugged and, --replug-delay milliseconds later,
 // plugged in again as a fresh device (the kernel gives it a new node when the old number
 // has been taken meanwhile). On SIGUSR2 it writes its verdict so far and goes on serving
-// (for a device that has to stay plugged in from one check to the next). On SIGTERM/SIGINT (or after --vanish-after reports, unplugging
-// itself mid-download) it destroys the device and writes one verdict line about the last
-// time it was plugged in:
-//   name=A serial=S1 kind=Chunk8 plugs=1 reports=2049 complete=yes image=match error=none
+// (for a device that has to stay plugged in from one check to the next). On SIGTERM/SIGINT
+// (or after --vanish-after reports, unplugging itself mid-download) it destroys the device
+// and writes one verdict line about the last time it was plugged in, with the times of its
+// first and last report in ms since boot (the clock of /proc/uptime; 0 without reports):
+//   name=A serial=S1 kind=Chunk8 plugs=1 reports=2049 complete=yes image=match
+//   first_ms=3120 last_ms=3604 error=none
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -97,10 +100,19 @@ std::string ImageVerdict(const DeviceModel& model, const std::string& expectFile
                : "differ";
 }
 
+// Milliseconds since boot, on the clock the guest's scripts read from /proc/uptime.
+long long BootMs() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 struct PlugResult {
     explicit PlugResult(DeviceKind kind) : model(kind, kReportLength) {}
     DeviceModel model;
     int reports = 0;
+    long long firstMs = 0;
+    long long lastMs = 0;
 };
 
 std::string Verdict(const Options& options, const PlugResult& last, int plugs) {
@@ -111,6 +123,7 @@ std::string Verdict(const Options& options, const PlugResult& last, int plugs) {
          << " reports=" << last.reports
          << " complete=" << (model.Complete() ? "yes" : "no")
          << " image=" << ImageVerdict(model, options.expectFile)
+         << " first_ms=" << last.firstMs << " last_ms=" << last.lastMs
          << " error=" << (model.HasError() ? model.Error() : "none") << "\n";
     return line.str();
 }
@@ -137,7 +150,8 @@ void ServePlug(const Options& options, PlugResult& plug, int plugs) {
     e2e::UhidDevice device(
         {options.name, options.serialNumber, row.vendorId, row.productId, kDescriptor});
     const auto onOutput = [&](std::span<const std::uint8_t> report) {
-        ++plug.reports;
+        plug.lastMs = BootMs();
+        if (++plug.reports == 1) plug.firstMs = plug.lastMs;
         if (!plug.model.HasError()) plug.model.Receive(report);
         if (plug.reports == options.vanishAfter) stopRequested = true;
     };

@@ -8,6 +8,13 @@ grep -qw fwu_e2e_verbose /proc/cmdline && verbose=1
 
 now_ms() { awk '{ printf "%d\n", $1 * 1000 }' /proc/uptime; }
 
+# sleep_until MS: sleeps until now_ms reaches MS (at once when it has).
+sleep_until() {
+    left=$(( $1 - $(now_ms) ))
+    [ "$left" -gt 0 ] && usleep $(( left * 1000 ))
+    return 0
+}
+
 # wait_for TRIES COMMAND...: runs COMMAND every 50 ms until it succeeds, at most TRIES times.
 wait_for() {
     tries=$1
@@ -41,14 +48,20 @@ node_ready() { node=$(node_of "$1") && [ -c "$node" ]; }
 node_gone() { ! node_of "$1" > /dev/null; }
 node_of_device() { cat "/tmp/$1.node"; }
 
-# start_device NAME OPTIONS...: a uhid device in the background, real-time on CPU 0 (the
-# writer's CPU); waits for its hidraw node and keeps its path in /tmp/NAME.node.
-start_device() {
+# plug_device NAME OPTIONS...: a uhid device in the background, real-time on CPU 0, without
+# waiting for its node (a device that vanishes early may be gone before it is seen).
+plug_device() {
     name=$1
     shift
     uhid-device --name "$name" --verdict "/tmp/$name.verdict" --realtime "$@" \
         > "/tmp/$name.log" 2>&1 &
     echo $! > "/tmp/$name.pid"
+}
+
+# start_device NAME OPTIONS...: a uhid device in the background, real-time on CPU 0 (the
+# writer's CPU); waits for its hidraw node and keeps its path in /tmp/NAME.node.
+start_device() {
+    plug_device "$@"
     if ! wait_for 200 node_ready "$name"; then
         fail "no hidraw node for $name within 10 s: $(cat "/tmp/$name.log")"
         return 1
@@ -73,7 +86,7 @@ unplug_all() {
     for pidfile in /tmp/*.pid; do
         [ -f "$pidfile" ] && stop_device "$(basename "$pidfile" .pid)"
     done
-    rm -f /tmp/*.node /tmp/*.verdict /tmp/*.log /tmp/tool.out
+    rm -f /tmp/*.node /tmp/*.verdict /tmp/*.log /tmp/tool.out /tmp/units.csv
     wait_for 100 no_hidraw || echo "E2E NOTE hidraw nodes left over: $(ls /sys/class/hidraw)"
 }
 
@@ -133,6 +146,7 @@ run_scenario() {
         for verdict in /tmp/*.verdict; do
             [ -f "$verdict" ] && sed 's/^/E2E   device: /' "$verdict"
         done
+        [ -f /tmp/units.csv ] && sed 's/^/E2E   log: /' /tmp/units.csv
     fi
     unplug_all
 }
@@ -261,4 +275,90 @@ scenario_serial_replug() {
     [ "$new_node" != "$old_node" ] || { fail "unit came back under its old node $old_node"; return 1; }
     expect_status 0 && expect_output "Download successful!" && expect_verdict filler reports=0 &&
         expect_verdict unit plugs=2 complete=yes image=match error=none
+}
+
+# The CSV log line of the unit with serial number $1 (the serials here need no quoting).
+unit_line() { awk -F, -v serial="$1" 'NR > 1 && $6 == serial' /tmp/units.csv; }
+
+# expect_unit SERIAL RESULT [REPORTS]: the unit's single log line has RESULT and, when
+# given, REPORTS reports sent out of REPORTS.
+expect_unit() {
+    line=$(unit_line "$1")
+    [ -n "$line" ] && [ "$(echo "$line" | wc -l)" = 1 ] ||
+        { fail "log has no single line for $1: $(tr '\n' ' ' < /tmp/units.csv)"; return 1; }
+    echo "$line" | awk -F, -v result="$2" -v reports="$3" '
+        $8 != result { exit 1 }
+        reports != "" && ($9 != reports || $10 != reports) { exit 1 }' ||
+        fail "$1: wanted $2${3:+ with $3 of $3 reports}, got: $line"
+}
+
+# verdict_field NAME KEY: a number of the device's verdict (reports, first_ms, last_ms).
+verdict_field() { sed -n "s/.* $2=\([0-9]*\) .*/\1/p" "/tmp/$1.verdict"; }
+
+# at_least_reports NAME COUNT: the device, asked for its verdict so far (SIGUSR2), has
+# received COUNT reports or more.
+at_least_reports() {
+    rm -f "/tmp/$1.verdict"
+    kill -USR2 "$(cat "/tmp/$1.pid")" 2>/dev/null
+    wait_for 40 test -f "/tmp/$1.verdict" || return 1
+    [ "$(verdict_field "$1" reports)" -ge "$2" ]
+}
+
+# The production station against the real kernel: while `flash --watch --count 3 --log`
+# runs, three units are plugged in one after another and found through the kernel's
+# hotplug: the first (a long Chunk8 download) half a second after the station started, the
+# second when the first has received 300 reports, the third when it has 900. The second
+# unplugs itself after 100 reports. Each is plugged as the previous one's download goes on,
+# so the downloads overlap (checked from the times of the devices' reports): several
+# writers at once on the CPU where every device runs real-time, and none may lose a report
+# in uhid's queue, so each unit that passed must have received every report the log counts
+# as sent. The log holds a header and one line per unit; the station ends by itself on its
+# count with the status of a failed unit.
+scenario_station() {
+    tool_args="flash /e2e/image.hex --watch --count 3 --log /tmp/units.csv"
+    timeout 180 taskset 1 firmware-update $tool_args > /tmp/tool.out 2>&1 &
+    tool_pid=$!
+    sleep_until $(( $(now_ms) + 500 ))
+    start_device first --kind chunk8 --serial FWU-U1 --expect /e2e/image.bin || return 1
+    wait_for 400 at_least_reports first 300 || { fail "first: not 300 reports in 20 s"; return 1; }
+    plug_device second --kind block64 --serial FWU-U2 --vanish-after 100
+    wait_for 400 at_least_reports first 900 || { fail "first: not 900 reports in 20 s"; return 1; }
+    start_device third --kind addressed32 --serial FWU-U3 --expect /e2e/image.bin || return 1
+    wait "$tool_pid"
+    tool_status=$?
+    stop_device first
+    stop_device third
+    stop_device second
+    expect_status 1 && expect_output "station ended: 2 passed, 1 failed, 0 stopped" &&
+        expect_verdict first complete=yes image=match error=none &&
+        expect_verdict third complete=yes image=match error=none &&
+        expect_verdict second reports=100 complete=no error=none &&
+        expect_overlap && expect_unit_log
+}
+
+# The second unit's download began and ended (it vanished) while the first's went on, and
+# the third's began before the first's ended.
+expect_overlap() {
+    first_from=$(verdict_field first first_ms)
+    first_to=$(verdict_field first last_ms)
+    second_from=$(verdict_field second first_ms)
+    second_to=$(verdict_field second last_ms)
+    third_from=$(verdict_field third first_ms)
+    third_to=$(verdict_field third last_ms)
+    echo "E2E NOTE station: reports at first ${first_from}-${first_to} ms," \
+        "second ${second_from}-${second_to} ms (vanished), third ${third_from}-${third_to} ms"
+    [ "$second_from" -gt "$first_from" ] && [ "$second_to" -lt "$first_to" ] ||
+        { fail "the second unit's download did not happen during the first's"; return 1; }
+    [ "$third_from" -lt "$first_to" ] ||
+        { fail "the third unit's download began after the first's ended"; return 1; }
+}
+
+expect_unit_log() {
+    [ "$(head -n 1 /tmp/units.csv)" = \
+        "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,reason" ] ||
+        { fail "log header: $(head -n 1 /tmp/units.csv)"; return 1; }
+    [ "$(wc -l < /tmp/units.csv)" = 4 ] ||
+        { fail "log has $(wc -l < /tmp/units.csv) lines, not a header and 3"; return 1; }
+    expect_unit FWU-U1 ok "$(verdict_field first reports)" &&
+        expect_unit FWU-U3 ok "$(verdict_field third reports)" && expect_unit FWU-U2 error
 }
