@@ -30,6 +30,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kTick{100};
 constexpr std::chrono::milliseconds kRelistAtLeast{500};
 
+// What tells a unit from the next one in the same node: the kernel reuses a freed node
+// number at once, so a swap between two listings would otherwise look like the unit that
+// was already flashed.
+std::string UnitKey(const InterfaceInfo& device) {
+    return device.path + '\n' + device.serialNumber + '\n' + device.usbPort;
+}
+
 std::string Dash(const std::string& text) { return text.empty() ? "-" : Printable(text); }
 
 std::string UnitName(const DeviceIdentity& device) {
@@ -70,7 +77,7 @@ private:
     UnitRunner runner;
     UnitLog log;
     std::string checksum;
-    std::set<std::string> flashed;  // paths done while they stay plugged
+    std::set<std::string> flashed;  // UnitKey of the units done while they stay plugged
     int started = 0;
     int passed = 0;
     int failed = 0;
@@ -117,14 +124,14 @@ int Station::Run() {
 void Station::StartNewUnits() {
     const std::vector<InterfaceInfo> present = Select(source.SupportedInterfaces(), options.selector);
     // A unit that has been unplugged may be flashed again when it comes back.
-    std::erase_if(flashed, [&](const std::string& path) {
+    std::erase_if(flashed, [&](const std::string& key) {
         return std::none_of(present.begin(), present.end(),
-                            [&](const InterfaceInfo& info) { return info.path == path; });
+                            [&](const InterfaceInfo& info) { return UnitKey(info) == key; });
     });
     for (const InterfaceInfo& device : present) {
         if (CountReached()) return;
-        if (flashed.count(device.path) > 0 || runner.IsRunning(device.path)) continue;
-        flashed.insert(device.path);
+        if (flashed.count(UnitKey(device)) > 0 || runner.IsRunning(device.path)) continue;
+        flashed.insert(UnitKey(device));
         ++started;
         TellStart(device);
         runner.Start(device);

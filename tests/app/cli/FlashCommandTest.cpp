@@ -261,14 +261,16 @@ TEST_F(CliTest, SelectorThatMatchesNothingOrSeveralNamesThem) {
     EXPECT_THAT(both.out, ::testing::Not(HasSubstr("successful")));
 }
 
+// Bytes that are not valid UTF-8 are the Linux backend's test: a Windows command line cannot
+// carry them.
 TEST_F(CliTest, SerialWithBytesOutsideAsciiNeitherBreaksJsonNorTheTerminal) {
     const std::vector<std::string> odd{"--simulate", "block64", "--simulate-fault",
-                                       "serial=\xC3\xA9\x1B[2J\xFF"};
+                                       "serial=\xC3\xA9\x1B[2J"};
     const RunResult list = Run(Concat({"list", "--json"}, odd));
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(ParseJson(list)[0]["serial"], "\xC3\xA9\x1B[2J\xEF\xBF\xBD");
+    EXPECT_EQ(ParseJson(list)[0]["serial"], "\xC3\xA9\x1B[2J");
     const RunResult table = Run(Concat({"list"}, odd));
-    EXPECT_THAT(table.out, HasSubstr("serial \\xC3\\xA9\\x1B[2J\\xFF  port"));
+    EXPECT_THAT(table.out, HasSubstr("serial \\xC3\\xA9\\x1B[2J  port"));
 }
 
 // The system's own HID interfaces (under Wine: its virtual mouse and keyboard; on a build

@@ -7,7 +7,7 @@
 set -u -o pipefail
 release=${1:?usage: check-release.sh RELEASE-BUILD-DIR}
 readonly OBJDUMP=i686-w64-mingw32-objdump WINDRES=i686-w64-mingw32-windres
-readonly SYSTEM_DLLS=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll hid.dll kernel32.dll msvcrt.dll ole32.dll setupapi.dll shell32.dll user32.dll ws2_32.dll "
+readonly SYSTEM_DLLS=" advapi32.dll cfgmgr32.dll comctl32.dll comdlg32.dll gdi32.dll hid.dll kernel32.dll msvcrt.dll ole32.dll setupapi.dll shell32.dll user32.dll ws2_32.dll "
 failures=0
 
 check() {  # what condition-result(0=ok) [detail]
