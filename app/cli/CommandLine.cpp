@@ -49,7 +49,8 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
         .add_option("--simulate-fault", simulation.faults,
                     "For demos and tests: a fault or property of simulated device N (0 = the "
                     "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
-                    "length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P, path=P (repeatable)")
+                    "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P "
+                    "(repeatable)")
         ->option_text("[N:]FAULT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

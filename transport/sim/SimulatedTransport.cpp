@@ -230,6 +230,11 @@ bool SimulatedTransport::Present(const Entry& entry) const {
 }
 
 // Called with the mutex held.
+bool SimulatedTransport::Locked(const Entry& entry) {
+    return Clock::now() < entry.addedAt + entry.setup.arriveAfter + entry.setup.lockedFor;
+}
+
+// Called with the mutex held.
 bool SimulatedTransport::Left(const Entry& entry) {
     const std::chrono::milliseconds leave = entry.setup.leaveAfter;
     return leave.count() > 0 && Clock::now() >= entry.addedAt + leave;
@@ -247,8 +252,9 @@ InterfaceInfo SimulatedTransport::Describe(const Entry& entry) const {
     info.usbPort = setup.usbPort;
     info.manufacturer = setup.manufacturer;
     info.product = setup.product;
-    info.canOpen = setup.canOpen;
+    info.canOpen = setup.canOpen && !Locked(entry);
     if (!setup.canOpen) info.openError = setup.openError;
+    if (setup.canOpen && Locked(entry)) info.openError = "Permission denied";
     return info;
 }
 
@@ -284,6 +290,7 @@ OpenResult SimulatedTransport::Open(const std::string& path) {
 // expects one whole download per opening.
 OpenResult SimulatedTransport::OpenEntry(Entry& entry) {
     if (!entry.setup.canOpen) return {nullptr, entry.setup.openError};
+    if (Locked(entry)) return {nullptr, "Permission denied"};
     ++entry.state.opens;
     ++entry.openConnections;
     entry.state.open = true;

@@ -58,6 +58,9 @@ struct SimulatedInterface {
     // The interface is unplugged this long after it was added (0 = never): it leaves the
     // list and every later write fails.
     std::chrono::milliseconds leaveAfter{0};
+    // The interface cannot be opened ("Permission denied") until this long after it was
+    // added, as a new node before udev has set its permissions.
+    std::chrono::milliseconds lockedFor{0};
 };
 
 // A supported device of `kind`: the IDs of the first table row of that kind and its model.
@@ -118,6 +121,7 @@ private:
 
     bool Present(const Entry& entry) const;
     static bool Left(const Entry& entry);
+    static bool Locked(const Entry& entry);
     InterfaceInfo Describe(const Entry& entry) const;
     OpenResult OpenEntry(Entry& entry);
     void RunBeforeWrite();

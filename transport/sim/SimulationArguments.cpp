@@ -28,7 +28,7 @@ constexpr FaultSpec kFaultSpecs[] = {
     {"stall", ValueKind::kWhole, 1, 1e6},      {"short", ValueKind::kWhole, 1, 1e6},
     {"noopen", ValueKind::kNone, 0, 0},        {"length", ValueKind::kWhole, 1, 65535},
     {"pace", ValueKind::kNumber, 0, 60000},    {"arrive", ValueKind::kWhole, 0, 1e9},
-    {"leave", ValueKind::kWhole, 1, 1e9},
+    {"leave", ValueKind::kWhole, 1, 1e9},      {"locked", ValueKind::kWhole, 1, 1e9},
     {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
     {"path", ValueKind::kText, 0, 0},
 };
@@ -106,7 +106,7 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-            "length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P or path=P",
+            "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P or path=P",
             name);
     }
     fault.setup = setup;
@@ -140,6 +140,7 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     }
     if (name == "arrive") device.arriveAfter = std::chrono::milliseconds(whole);
     if (name == "leave") device.leaveAfter = std::chrono::milliseconds(whole);
+    if (name == "locked") device.lockedFor = std::chrono::milliseconds(whole);
     if (name == "serial") device.serialNumber = fault.text;
     if (name == "port") device.usbPort = fault.text;
     if (name == "path" && !fault.text.empty()) device.path = fault.text;

@@ -14,6 +14,8 @@
 //   pace=MS     each report takes MS milliseconds (1 = one USB full-speed frame)
 //   arrive=MS   the device appears MS milliseconds after start (a device plugged in late)
 //   leave=MS    the device is unplugged MS milliseconds after start
+//   locked=MS   the device cannot be opened for its first MS milliseconds (permissions not
+//               yet set)
 //   serial=S    the serial number string      port=P   the USB port path
 //   path=P      the device's path instead of simN (two devices with one path: a unit that is
 //               unplugged and plugged in again under the same node)

@@ -122,6 +122,16 @@ TEST_F(StationTest, APluggedUnitIsFlashedOnceAndAgainAfterAReplug) {
     }
 }
 
+// A new node that udev has not yet opened to the user fails no unit: the station retries.
+TEST_F(StationTest, ANodeNotYetOpenableIsRetriedNotFailed) {
+    const RunResult result = Station({"--count", "1", "--simulate", "block64", "--simulate-fault",
+                                      "arrive=200", "--simulate-fault", "locked=700"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kResult], "ok");
+}
+
 TEST_F(StationTest, SerialAndPortNarrowWhatIsFlashed) {
     const RunResult result = Station({"--count", "1", "--port", "1-2", "--json", "--simulate",
                                       "block64", "--simulate", "block64"});
