@@ -1,0 +1,143 @@
+#include "DeviceLine.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "DeviceKinds.h"
+
+#ifndef FWU_UDEV_RULES_DIR
+#define FWU_UDEV_RULES_DIR "/usr/lib/udev/rules.d"
+#endif
+
+namespace fwu::qt {
+
+namespace {
+
+constexpr const char* kRuleName = "70-firmware-update.rules";
+
+QString VidPid(const HidAttributes& ids) {
+    return QStringLiteral("%1:%2")
+        .arg(ids.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(ids.productId, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// The serial number string of a hidraw node, from the HID_UNIQ line of its uevent; empty
+// when the device has none or the path is not a hidraw node (simulated devices). Stands in
+// until the transport lists serial numbers itself.
+std::string SerialOf(const InterfaceInfo& info) {
+    const std::filesystem::path node(info.path);
+    if (!node.filename().string().starts_with("hidraw")) return {};
+    std::ifstream uevent("/sys/class/hidraw" / node.filename() / "device/uevent");
+    for (std::string line; std::getline(uevent, line);) {
+        if (line.starts_with("HID_UNIQ=")) return line.substr(9);
+    }
+    return {};
+}
+
+QString Identity(const InterfaceInfo& info, DeviceKind kind) {
+    QString identity = QString::fromUtf8(KindName(kind).data(),
+                                         static_cast<qsizetype>(KindName(kind).size())) +
+                       QStringLiteral(" device ") + VidPid(info.attributes);
+    const std::string serial = SerialOf(info);
+    if (serial.empty()) return identity + QStringLiteral(", no serial number");
+    return identity + QStringLiteral(", serial number ") + QString::fromStdString(serial);
+}
+
+std::optional<DeviceKind> SupportedKind(const InterfaceInfo& info) {
+    if (!info.attributesKnown) return std::nullopt;
+    return KindOf(info.attributes.vendorId, info.attributes.productId);
+}
+
+// The first interface of `present` that the device kind table's search reaches, among
+// those that open (`canOpen`) or those that do not.
+const InterfaceInfo* FirstInTableOrder(const std::vector<InterfaceInfo>& present, bool canOpen) {
+    for (const DeviceKindRow& row : kDeviceKindTable) {
+        for (const InterfaceInfo& info : present) {
+            if (info.canOpen == canOpen && info.attributesKnown &&
+                info.attributes.vendorId == row.vendorId &&
+                info.attributes.productId == row.productId) {
+                return &info;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
+    const QString replug = QStringLiteral("unplug the device and plug it in again.");
+    if (info.openError.find("ermission") == std::string::npos) {
+        return QStringLiteral("Close any other program that uses it, or ") + replug;
+    }
+    if (!udevRule.empty()) {
+        return QStringLiteral("The udev rule %1 is installed: ").arg(QString::fromStdString(udevRule)) +
+               replug;
+    }
+    return QStringLiteral("Install the udev rule %1 into %2 (cmake --install does), then ")
+               .arg(QString::fromLatin1(kRuleName), QStringLiteral(FWU_UDEV_RULES_DIR "/")) +
+           replug;
+}
+
+}  // namespace
+
+std::string InstalledUdevRule() {
+    for (const char* dir :
+         {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d", FWU_UDEV_RULES_DIR}) {
+        const std::filesystem::path rule = std::filesystem::path(dir) / kRuleName;
+        std::error_code error;
+        if (std::filesystem::exists(rule, error)) return rule.string();
+    }
+    return {};
+}
+
+QString DescribeDevices(const std::vector<InterfaceInfo>& present, const std::string& udevRule) {
+    if (const InterfaceInfo* ready = FirstInTableOrder(present, true)) {
+        return Identity(*ready, *SupportedKind(*ready));
+    }
+    if (const InterfaceInfo* locked = FirstInTableOrder(present, false)) {
+        return Identity(*locked, *SupportedKind(*locked)) +
+               QStringLiteral(": attached, but it cannot be opened (%1). ")
+                   .arg(QString::fromStdString(locked->openError)) +
+               Advice(*locked, udevRule);
+    }
+    return QStringLiteral("No supported device is attached.");
+}
+
+DeviceWatcher::DeviceWatcher(HidTransport& transport_, const QString& watchFolder,
+                             QObject* parent)
+    : QObject(parent), transport(transport_) {
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(kSettleMs);
+    recheckTimer.setSingleShot(true);
+    recheckTimer.setInterval(kRecheckMs);
+    connect(&settleTimer, &QTimer::timeout, this, &DeviceWatcher::Refresh);
+    connect(&recheckTimer, &QTimer::timeout, this, &DeviceWatcher::Refresh);
+    connect(&pollTimer, &QTimer::timeout, this, &DeviceWatcher::Refresh);
+    connect(&folderWatcher, &QFileSystemWatcher::directoryChanged, this,
+            &DeviceWatcher::OnFolderChanged);
+    // Without inotify (or a folder) the slow timer keeps the line current all the same.
+    if (watchFolder.isEmpty() || !folderWatcher.addPath(watchFolder)) pollTimer.start(kPollMs);
+    Refresh();
+}
+
+void DeviceWatcher::SetPaused(bool pause) {
+    paused = pause;
+    if (!paused) Refresh();
+}
+
+void DeviceWatcher::OnFolderChanged() {
+    settleTimer.start();
+    recheckTimer.start();
+}
+
+void DeviceWatcher::Refresh() {
+    if (paused) return;
+    const QString fresh = DescribeDevices(transport.ListInterfaces(), InstalledUdevRule());
+    if (fresh == text) return;
+    text = fresh;
+    emit textChanged(text);
+}
+
+}  // namespace fwu::qt

@@ -1,0 +1,30 @@
+// The window's own words. The download's messages come from the download flow; the file
+// chooser filters and the file error texts are the Windows dialog's.
+#pragma once
+
+#include <QString>
+
+namespace fwu::qt {
+
+inline const QString kProgramTitle = QStringLiteral("Firmware Update");
+inline const QString kAboutTitle = QStringLiteral("About Firmware Update");
+inline const QString kAboutName = QStringLiteral("Firmware Update 1.0");
+inline const QString kCopyright = QStringLiteral("Copyright (C) 2026 its authors");
+
+inline const QString kHexFilter =
+    QStringLiteral("Firmware Update File (*.hex);;All files (*)");
+inline const QString kBinFilter =
+    QStringLiteral("TQ415 Firmware Update File (*.bin);;All files (*)");
+
+inline const QString kOpenFailed = QStringLiteral("The firmware file could not be opened.");
+inline const QString kOpenRawFailed = QStringLiteral("The firmware image could not be opened.");
+inline const QString kSaveFailed = QStringLiteral("The firmware image could not be saved.");
+inline const QString kImageUnchanged = QStringLiteral("The firmware loaded before is unchanged.");
+inline const QString kSaveAdvice =
+    QStringLiteral("Choose another file or folder and save again.");
+
+inline const QString kDownloading = QStringLiteral("Downloading\u2026");
+inline const QString kCloseRefused =
+    QStringLiteral("A download is running: the window closes when it has ended.");
+
+}  // namespace fwu::qt

@@ -1,0 +1,135 @@
+// The updater window's download: starting the worker, the queued view it talks through, the
+// locking of the controls while it runs and the outcome when it ends.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <system_error>
+
+#include "DeviceLine.h"
+#include "Texts.h"
+#include "UpdaterWindow.h"
+#include "WindowDownloadView.h"
+
+namespace fwu::qt {
+
+namespace {
+
+QString FirstLine(const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); }
+
+MessageKind KindOf(const DownloadOutcome& outcome) {
+    switch (outcome.code) {
+    case DownloadCode::kSent: return MessageKind::kInformation;
+    case DownloadCode::kNoFile: return MessageKind::kInformation;
+    default: return MessageKind::kWarning;
+    }
+}
+
+}  // namespace
+
+WindowDownloadView::WindowDownloadView(UpdaterWindow& window_) : window(window_) {}
+
+template <typename Step>
+void WindowDownloadView::Post(Step step) {
+    QMetaObject::invokeMethod(&window, std::move(step), Qt::QueuedConnection);
+}
+
+void WindowDownloadView::DisableControls() {
+    Post([w = &window] { w->DisableControls(); });
+}
+void WindowDownloadView::RestoreControls() {
+    Post([w = &window] { w->RestoreControls(); });
+}
+void WindowDownloadView::SetProgressRange(int lower, int upper) {
+    Post([w = &window, lower, upper] { w->SetProgressRange(lower, upper); });
+}
+void WindowDownloadView::SetProgress(int position) {
+    Post([w = &window, position] { w->SetProgress(position); });
+}
+void WindowDownloadView::StartProgressTimer() {
+    Post([w = &window] { w->StartProgressTimer(); });
+}
+void WindowDownloadView::StopProgressTimer() {
+    Post([w = &window] { w->StopProgressTimer(); });
+}
+void WindowDownloadView::Finish(const DownloadOutcome& outcome) {
+    Post([w = &window, outcome] { w->FinishDownload(outcome); });
+}
+
+void UpdaterWindow::StartDownload() {
+    // A click on a disabled button can still arrive, and Enter works from the keyboard:
+    // the download's own state decides.
+    if (downloading) return;
+    downloading = true;
+    watcher.SetPaused(true);  // the worker has the transport now
+    try {
+        worker = std::thread([this] { RunWorker(); });
+    } catch (const std::system_error&) {
+        downloading = false;
+        watcher.SetPaused(false);
+        prompts.Message(this, MessageKind::kError,
+                        QStringLiteral("The download could not be started: the system has no "
+                                       "room for another thread. Close other programs and "
+                                       "click Download again."));
+    }
+}
+
+// Worker thread.
+void UpdaterWindow::RunWorker() {
+    WindowDownloadView view(*this);
+    const DownloadOutcome outcome = RunDownloadFlow(downloader, view);
+    view.Finish(outcome);
+}
+
+void UpdaterWindow::FinishDownload(const DownloadOutcome& outcome) {
+    worker.join();  // it has nothing left to do but return
+    downloading = false;
+    watcher.SetPaused(false);
+    const QString message = QString::fromStdString(DownloadMessage(outcome));
+    statusBar()->showMessage(FirstLine(message));
+    prompts.Message(this, KindOf(outcome), message);
+    emit downloadEnded(outcome.code == DownloadCode::kSent, message);
+}
+
+void UpdaterWindow::DisableControls() {
+    widgetStates.clear();
+    actionStates.clear();
+    focusBeforeDownload = focusWidget();
+    for (QWidget* child : centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widgetStates.emplace_back(child, child->isEnabled());
+        child->setEnabled(false);
+    }
+    for (QAction* action : menuBar()->actions()) {
+        if (action->menu() == nullptr) continue;
+        for (QAction* item : action->menu()->actions()) {
+            actionStates.emplace_back(item, item->isEnabled());
+            item->setEnabled(false);
+        }
+    }
+    statusBar()->showMessage(kDownloading);
+}
+
+void UpdaterWindow::RestoreControls() {
+    for (const auto& [widget, enabled] : widgetStates) {
+        if (widget) widget->setEnabled(enabled);
+    }
+    for (const auto& [action, enabled] : actionStates) {
+        if (action) action->setEnabled(enabled);
+    }
+    widgetStates.clear();
+    actionStates.clear();
+    // Disabling the focused control left the window without keyboard focus.
+    if (focusBeforeDownload && focusBeforeDownload->isEnabled()) focusBeforeDownload->setFocus();
+    focusBeforeDownload = nullptr;
+}
+
+void UpdaterWindow::SetProgressRange(int lower, int upper) { progressBar->setRange(lower, upper); }
+void UpdaterWindow::SetProgress(int position) { progressBar->setValue(position); }
+void UpdaterWindow::StartProgressTimer() { progressTimer.start(); }
+void UpdaterWindow::StopProgressTimer() { progressTimer.stop(); }
+
+}  // namespace fwu::qt

@@ -1,0 +1,74 @@
+// firmware-update-gui: the updater window on the system's HID devices, or on simulated ones.
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "DeviceLine.h"
+#include "GuiCommandLine.h"
+#include "ProgramIcon.h"
+#include "Prompts.h"
+#include "SimulatedTransport.h"
+#include "SystemTransport.h"
+#include "Texts.h"
+#include "UpdaterWindow.h"
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("firmware-update-gui"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(FWU_APP_ID));
+    QApplication::setWindowIcon(fwu::qt::ProgramIcon());
+
+    const fwu::qt::GuiCommandLine command = fwu::qt::ParseGuiCommandLine(QApplication::arguments());
+    if (!command.options) {
+        Print(command.exitCode == 0 ? stdout : stderr, command.output);
+        return command.exitCode;
+    }
+    const fwu::qt::GuiOptions& options = *command.options;
+
+    std::unique_ptr<fwu::HidTransport> transport;
+    QString watchFolder;
+    if (!options.simulated.empty()) {
+        auto simulated = std::make_unique<fwu::SimulatedTransport>();
+        simulated->SetRecordReports(false);
+        for (fwu::DeviceKind kind : options.simulated) simulated->AddDevice(kind);
+        transport = std::move(simulated);
+    } else {
+        transport = fwu::MakeSystemTransport();
+        watchFolder = QStringLiteral("/dev");
+    }
+    if (!transport) {
+        Print(stderr, QStringLiteral("firmware-update-gui: this build has no HID backend\n"));
+        return 1;
+    }
+
+    fwu::qt::DialogPrompts prompts;
+    fwu::qt::DeviceWatcher watcher(*transport, watchFolder);
+    fwu::qt::UpdaterWindow window(*transport, prompts, watcher);
+    if (!options.simulated.empty()) {
+        // For demos and scripts: each outcome on stdout as well.
+        QObject::connect(&window, &fwu::qt::UpdaterWindow::downloadEnded,
+                         [](bool, const QString& message) {
+                             Print(stdout, QStringLiteral("firmware-update-gui: ") +
+                                               message.section(QLatin1Char('\n'), 0, 0) +
+                                               QLatin1Char('\n'));
+                         });
+    }
+    window.show();
+    if (options.file) {
+        // Once the window is up, so that an error box has its owner on the screen.
+        QTimer::singleShot(0, &window, [&window, file = *options.file] { window.OpenFile(file); });
+    }
+    return QApplication::exec();
+}

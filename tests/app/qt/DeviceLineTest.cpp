@@ -1,0 +1,184 @@
+// The device line's wording for what is attached, its following of plugging and unplugging
+// (a fake /dev and sysfs watched through the file system, simulated devices on the timer),
+// and the program's command line.
+#include <filesystem>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "DeviceLine.h"
+#include "FakeSysfs.h"
+#include "GuiCommandLine.h"
+#include "LinuxHidTransport.h"
+#include "SimulatedTransport.h"
+
+namespace fwu::qt::test {
+
+namespace {
+
+// Both within the second the window promises, with room for a loaded machine.
+constexpr int kFollowMs = 1000;
+
+InterfaceInfo Interface(std::uint16_t vendorId, std::uint16_t productId, bool canOpen = true,
+                        std::string openError = {}) {
+    InterfaceInfo info;
+    info.path = "sim";
+    info.attributes = {vendorId, productId, 0x0100};
+    info.attributesKnown = true;
+    info.outputReportByteLength = 65;
+    info.canOpen = canOpen;
+    info.openError = std::move(openError);
+    return info;
+}
+
+}  // namespace
+
+class DeviceLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void NothingAttached() {
+        QCOMPARE(DescribeDevices({}, {}), QStringLiteral("No supported device is attached."));
+        QCOMPARE(DescribeDevices({Interface(0x1234, 0x0001)}, {}),
+                 QStringLiteral("No supported device is attached."));
+    }
+
+    void NamesTheDeviceTheTableSearchReachesFirst() {
+        // The Addressed32 comes first in enumeration order, but Block64 is the table's first row.
+        const std::vector<InterfaceInfo> present = {Interface(0x1D79, 0x0102),
+                                                    Interface(0x0F0D, 0x0055)};
+        QCOMPARE(DescribeDevices(present, {}),
+                 QStringLiteral("Block64 device 0F0D:0055, no serial number"));
+    }
+
+    void SkipsADeviceThatCannotBeOpenedWhenAnotherCan() {
+        const std::vector<InterfaceInfo> present = {
+            Interface(0x0F0D, 0x0055, false, "Permission denied"), Interface(0x1D79, 0x4000)};
+        QCOMPARE(DescribeDevices(present, {}),
+                 QStringLiteral("Addressed32B device 1D79:4000, no serial number"));
+    }
+
+    void PermissionDeniedNamesTheUdevRule() {
+        const std::vector<InterfaceInfo> present = {
+            Interface(0x1D79, 0x0101, false, "Permission denied")};
+        const QString missing = DescribeDevices(present, {});
+        QVERIFY2(missing.startsWith(QStringLiteral(
+                     "Chunk8 device 1D79:0101, no serial number: attached, but it cannot be "
+                     "opened (Permission denied). Install the udev rule "
+                     "70-firmware-update.rules into ")),
+                 qPrintable(missing));
+        QVERIFY(missing.endsWith(QStringLiteral("unplug the device and plug it in again.")));
+        const QString installed =
+            DescribeDevices(present, "/usr/lib/udev/rules.d/70-firmware-update.rules");
+        QVERIFY2(installed.endsWith(QStringLiteral(
+                     "The udev rule /usr/lib/udev/rules.d/70-firmware-update.rules is "
+                     "installed: unplug the device and plug it in again.")),
+                 qPrintable(installed));
+    }
+
+    void BusyDeviceAdvisesClosingTheOtherProgram() {
+        const QString text = DescribeDevices(
+            {Interface(0x1D79, 0x0110, false, "Device or resource busy")}, {});
+        QVERIFY2(text.endsWith(QStringLiteral("(Device or resource busy). Close any other "
+                                              "program that uses it, or unplug the device and "
+                                              "plug it in again.")),
+                 qPrintable(text));
+    }
+
+    void FollowsPluggingThroughTheDevFolder() {
+        testing::FakeSysfs tree;
+        LinuxHidTransport transport(tree.Sys(), tree.Dev());
+        DeviceWatcher watcher(transport, QString::fromStdString(tree.Dev().string()));
+        QCOMPARE(watcher.Text(), QStringLiteral("No supported device is attached."));
+
+        tree.AddHidraw(3, 0x1D79, 0x0101);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.Text(),
+                                  QStringLiteral("Chunk8 device 1D79:0101, no serial number"),
+                                  kFollowMs);
+
+        tree.MakeNodeUnopenable(3);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.Text().contains(QStringLiteral("cannot be opened")),
+                                 kFollowMs);
+
+        std::filesystem::remove_all(tree.Node(3));
+        std::filesystem::remove_all(tree.Sys() / "class" / "hidraw" / "hidraw3");
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.Text(),
+                                  QStringLiteral("No supported device is attached."), kFollowMs);
+    }
+
+    void FollowsSimulatedDevicesOnItsTimer() {
+        SimulatedTransport sim;
+        DeviceWatcher watcher(sim, QString());
+        QSignalSpy changes(&watcher, &DeviceWatcher::textChanged);
+        sim.AddDevice(DeviceKind::kAddressed32);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.Text(),
+                                  QStringLiteral("Addressed32 device 1D79:0102, no serial number"),
+                                  kFollowMs);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void PausedItStaysAsItIs() {
+        SimulatedTransport sim;
+        DeviceWatcher watcher(sim, QString());
+        watcher.SetPaused(true);
+        sim.AddDevice(DeviceKind::kBlock64);
+        QTest::qWait(DeviceWatcher::kPollMs * 2);
+        QCOMPARE(watcher.Text(), QStringLiteral("No supported device is attached."));
+        watcher.SetPaused(false);
+        QCOMPARE(watcher.Text(), QStringLiteral("Block64 device 0F0D:0055, no serial number"));
+    }
+
+    void CommandLineTakesSimulatedKindsAndAFile() {
+        const GuiCommandLine parsed = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--simulate"),
+             QStringLiteral("chunk8"), QStringLiteral("--simulate=Block64"),
+             QStringLiteral("fw.hex")});
+        QVERIFY(parsed.options.has_value());
+        QCOMPARE(parsed.options->simulated,
+                 (std::vector<DeviceKind>{DeviceKind::kChunk8, DeviceKind::kBlock64}));
+        QCOMPARE(parsed.options->file, std::optional<QString>(QStringLiteral("fw.hex")));
+
+        const GuiCommandLine plain = ParseGuiCommandLine({QStringLiteral("firmware-update-gui")});
+        QVERIFY(plain.options.has_value());
+        QVERIFY(plain.options->simulated.empty());
+        QVERIFY(!plain.options->file);
+    }
+
+    void CommandLineRefusesWhatItCannotUse() {
+        const GuiCommandLine unknown = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--simulate"),
+             QStringLiteral("toaster")});
+        QVERIFY(!unknown.options);
+        QCOMPARE(unknown.exitCode, 2);
+        QVERIFY2(unknown.output.startsWith(QStringLiteral(
+                     "firmware-update-gui: unknown device kind 'toaster'; use block64, chunk8, "
+                     "addressed32 or addressed32b")),
+                 qPrintable(unknown.output));
+        const GuiCommandLine two = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("a.hex"), QStringLiteral("b.hex")});
+        QCOMPARE(two.exitCode, 2);
+        const GuiCommandLine bad = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--frobnicate")});
+        QCOMPARE(bad.exitCode, 2);
+        const GuiCommandLine help = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--help")});
+        QVERIFY(!help.options);
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.output.contains(QStringLiteral("--simulate <KIND>")));
+    }
+};
+
+}  // namespace fwu::qt::test
+
+int main(int argc, char** argv) {
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QApplication app(argc, argv);
+    fwu::qt::test::DeviceLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DeviceLineTest.moc"
