@@ -1,44 +1,61 @@
 #include "DownloadFlowAdapter.h"
 
+#include <cstdio>
+
 namespace fwu {
 
 namespace {
 
-// Forwards every step to the window's view and keeps the message for the outcome.
-class CapturingView : public DownloadView {
-public:
-    explicit CapturingView(DownloadView& inner_) : inner(inner_) {}
+std::string DeviceName(const CDownloader& downloader) {
+    const HidAttributes& ids = downloader.GetDevice().GetAttributes();
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", unsigned{ids.vendorId},
+                  unsigned{ids.productId});
+    const std::optional<DeviceKind> kind = downloader.GetDeviceKind();
+    return kind ? std::string(KindName(*kind)) + " device " + text : std::string("device ") + text;
+}
 
-    void ShowMessage(const std::string& text) override { message = text; }
-    void DisableControls() override { inner.DisableControls(); }
-    void RestoreControls() override { inner.RestoreControls(); }
-    void SetProgressRange(int lower, int upper) override { inner.SetProgressRange(lower, upper); }
-    void SetProgress(int position) override { inner.SetProgress(position); }
-    void StartProgressTimer() override { inner.StartProgressTimer(); }
-    void StopProgressTimer() override { inner.StopProgressTimer(); }
-
-    std::string message;
-
-private:
-    DownloadView& inner;
-};
+DownloadOutcome Outcome(DownloadCode code, std::string message) {
+    return {code, std::move(message)};
+}
 
 }  // namespace
 
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view) {
-    CapturingView capturing(view);
-    const bool sent = RunDownloadSequence(downloader, capturing);
-    DownloadOutcome outcome;
-    outcome.message = capturing.message;
-    if (sent) {
-        outcome.code = DownloadCode::kSent;
-    } else if (outcome.message == kNoFileMessage) {
-        outcome.code = DownloadCode::kNoFile;
-    } else if (outcome.message.starts_with(kNoDeviceMessage)) {
-        outcome.code = DownloadCode::kNoDevice;
-    } else {
-        outcome.code = DownloadCode::kFailed;
+    if (!downloader.IsFileLoaded()) {
+        const DownloadOutcome outcome = Outcome(DownloadCode::kNoFile, "You must open a file!");
+        view.ShowOutcome(outcome);
+        return outcome;
     }
+    downloader.FindDevice();
+    if (!downloader.IsDeviceOpen()) {
+        const DownloadOutcome outcome = Outcome(
+            DownloadCode::kNoDevice,
+            "Can't open device!\n\nNo supported device is connected, or another program is "
+            "using it. Connect the device and click Download again.");
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    view.DisableControls();
+    view.SetProgressRange(0, kProgressFull);
+    view.SetProgress(0);
+    view.StartProgressTimer();
+    const bool sent = downloader.Download();
+    view.StopProgressTimer();
+    view.SetProgress(kProgressFull);
+    view.RestoreControls();
+    if (!sent) {
+        std::string text = "Download error!\n\n" + DeviceName(downloader);
+        if (!downloader.GetDownloadError().empty()) text += ": " + downloader.GetDownloadError();
+        text += "\n\nThe device did not receive the whole firmware. Check the connection and "
+                "click Download again.";
+        const DownloadOutcome outcome = Outcome(DownloadCode::kFailed, text);
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    const DownloadOutcome outcome = Outcome(DownloadCode::kSent, "Download successful!");
+    view.ShowOutcome(outcome);
+    downloader.CloseDevice();
     return outcome;
 }
 

@@ -81,8 +81,7 @@ void UpdaterWindow::StartDownload() {
 // Worker thread.
 void UpdaterWindow::RunWorker() {
     WindowDownloadView view(*this);
-    const DownloadOutcome outcome = RunDownloadFlow(downloader, view);
-    view.Finish(outcome);
+    view.Finish(RunDownloadFlow(downloader, view));
 }
 
 void UpdaterWindow::FinishDownload(const DownloadOutcome& outcome) {

@@ -15,16 +15,18 @@ public:
     // The window must outlive the view (it joins the worker before it goes).
     explicit WindowDownloadView(UpdaterWindow& window);
 
-    // The flow's outcome carries the message; the window shows it when the worker is done.
-    void ShowMessage(const std::string&) override {}
     void DisableControls() override;
     void RestoreControls() override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgress(int position) override;
     void StartProgressTimer() override;
     void StopProgressTimer() override;
+    // Nothing: the worker hands the flow's result to the window with Finish once the flow
+    // has returned, so the user sees it only when the device is no longer in use, and the
+    // worker never waits for the user.
+    void ShowOutcome(const DownloadOutcome&) override {}
 
-    // The last step: hands the outcome to the window.
+    // The last step: the window shows the outcome and lets the worker go.
     void Finish(const DownloadOutcome& outcome);
 
 private:
