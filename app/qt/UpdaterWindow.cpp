@@ -85,6 +85,9 @@ void UpdaterWindow::BuildControls() {
     fileName = new QLineEdit(central);
     fileName->setObjectName(QStringLiteral("fileName"));
     fileName->setMinimumWidth(380);
+    // A file dropped on the field opens, as anywhere on the window, instead of its path
+    // being typed in.
+    fileName->setAcceptDrops(false);
     checksum = new QLabel(central);
     checksum->setObjectName(QStringLiteral("checksum"));
     checksum->setAlignment(Qt::AlignCenter);
