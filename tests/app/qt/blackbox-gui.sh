@@ -39,8 +39,10 @@ screenshot() {  # name: the part of the screen with windows on it
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
+xev_pid=""
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -59,12 +61,24 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# The start is timed by an X client connected beforehand that hears the window being mapped:
+# polling with short-lived clients while the program connects makes Xvfb turn the
+# program's own connection away now and then.
+xev -root -event substructure >"$work/xev" 2>/dev/null &
+xev_pid=$!
+sleep 0.3
 start=$(now_ms)
 "$program" --simulate chunk8 "$firmware" >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
-wait_for_windows 1 20000
+mapped=""
+while [ "$(now_ms)" -lt $((start + 20000)) ] && kill -0 "$program_pid" 2>/dev/null; do
+    grep -q MapNotify "$work/xev" && { mapped=$(now_ms); break; }
+    sleep 0.005
+done
+kill "$xev_pid" 2>/dev/null
+[ -n "$mapped" ] && echo "start-up: the window was on the screen $((mapped - start)) ms after launch"
+wait_for_windows 1 5000
 check "the window shows" 0 $?
-echo "start-up: the window was on the screen $(($(now_ms) - start)) ms after launch"
 main=$(windows | head -1)
 check "title" "_NET_WM_NAME = \"$title\"" "$(xprop -notype -id "${main:-0}" _NET_WM_NAME 2>/dev/null)"
 check "class" 'WM_CLASS = "firmware-update-gui", "firmware-update-gui"' \
