@@ -1,11 +1,10 @@
 #include "DeviceLine.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
-#include "DeviceKinds.h"
+#include "DeviceIdentity.h"
 
 #ifndef FWU_UDEV_RULES_DIR
 #define FWU_UDEV_RULES_DIR "/usr/lib/udev/rules.d"
@@ -17,38 +16,15 @@ namespace {
 
 constexpr const char* kRuleName = "70-firmware-update.rules";
 
-QString VidPid(const HidAttributes& ids) {
-    return QStringLiteral("%1:%2")
-        .arg(ids.vendorId, 4, 16, QLatin1Char('0'))
-        .arg(ids.productId, 4, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
-// The serial number string of a hidraw node, from the HID_UNIQ line of its uevent; empty
-// when the device has none or the path is not a hidraw node (simulated devices). Stands in
-// until the transport lists serial numbers itself.
-std::string SerialOf(const InterfaceInfo& info) {
-    const std::filesystem::path node(info.path);
-    if (!node.filename().string().starts_with("hidraw")) return {};
-    std::ifstream uevent("/sys/class/hidraw" / node.filename() / "device/uevent");
-    for (std::string line; std::getline(uevent, line);) {
-        if (line.starts_with("HID_UNIQ=")) return line.substr(9);
-    }
-    return {};
-}
-
 QString Identity(const InterfaceInfo& info, DeviceKind kind) {
-    QString identity = QString::fromUtf8(KindName(kind).data(),
-                                         static_cast<qsizetype>(KindName(kind).size())) +
-                       QStringLiteral(" device ") + VidPid(info.attributes);
-    const std::string serial = SerialOf(info);
-    if (serial.empty()) return identity + QStringLiteral(", no serial number");
-    return identity + QStringLiteral(", serial number ") + QString::fromStdString(serial);
-}
-
-std::optional<DeviceKind> SupportedKind(const InterfaceInfo& info) {
-    if (!info.attributesKnown) return std::nullopt;
-    return KindOf(info.attributes.vendorId, info.attributes.productId);
+    const std::string_view name = KindName(kind);
+    const QString identity =
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+        QStringLiteral(" device ") +
+        QString::fromStdString(VidPidText(info.attributes.vendorId, info.attributes.productId));
+    if (info.serialNumber.empty()) return identity + QStringLiteral(", no serial number");
+    return identity + QStringLiteral(", serial number ") +
+           QString::fromStdString(Printable(info.serialNumber));
 }
 
 // The first interface of `present` that the device kind table's search reaches, among
@@ -92,12 +68,17 @@ std::string InstalledUdevRule() {
     return {};
 }
 
-QString DescribeDevices(const std::vector<InterfaceInfo>& present, const std::string& udevRule) {
+QString DescribeDevices(const InterfaceList& list, const std::string& udevRule) {
+    if (list.end == ListEnd::kNoList) {
+        return QStringLiteral("The system's HID devices cannot be listed (%1).")
+            .arg(QString::fromStdString(list.error));
+    }
+    const std::vector<InterfaceInfo>& present = list.interfaces;
     if (const InterfaceInfo* ready = FirstInTableOrder(present, true)) {
-        return Identity(*ready, *SupportedKind(*ready));
+        return Identity(*ready, *KindOfInterface(*ready));
     }
     if (const InterfaceInfo* locked = FirstInTableOrder(present, false)) {
-        return Identity(*locked, *SupportedKind(*locked)) +
+        return Identity(*locked, *KindOfInterface(*locked)) +
                QStringLiteral(": attached, but it cannot be opened (%1). ")
                    .arg(QString::fromStdString(locked->openError)) +
                Advice(*locked, udevRule);

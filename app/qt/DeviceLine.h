@@ -18,11 +18,11 @@ namespace fwu::qt {
 // it is nowhere udev looks.
 std::string InstalledUdevRule();
 
-// The line for the interfaces present now, in enumeration order. Download takes the first
+// The line for the interfaces present now (`list`, in enumeration order). Download takes the first
 // interface that opens, trying the device kind table's rows in order, so the line names that
 // one. With none that opens but a supported one present, it says which and what to do:
 // `udevRule` is InstalledUdevRule().
-QString DescribeDevices(const std::vector<InterfaceInfo>& present, const std::string& udevRule);
+QString DescribeDevices(const InterfaceList& list, const std::string& udevRule);
 
 // Lists the transport's interfaces on the user-interface thread and emits the line whenever
 // it changes. With a folder to watch (the system's /dev) it re-lists when the folder

@@ -6,8 +6,6 @@ namespace fwu::qt {
 
 namespace {
 
-constexpr const char* kKinds = "block64, chunk8, addressed32 or addressed32b";
-
 GuiCommandLine Usage(const QString& why, const QString& help) {
     return {std::nullopt, 2, QStringLiteral("firmware-update-gui: ") + why + QStringLiteral("\n\n") + help};
 }
@@ -22,11 +20,17 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
-        QStringLiteral("Use a simulated device of KIND (%1) instead of the system's devices; "
-                       "repeatable.")
-            .arg(QLatin1String(kKinds)),
+        QStringLiteral("Use a simulated device of KIND (block64, chunk8, addressed32, "
+                       "addressed32b or VID:PID) instead of the system's devices; repeatable."),
         QStringLiteral("KIND"));
+    const QCommandLineOption fault(
+        QStringLiteral("simulate-fault"),
+        QStringLiteral("A fault or property of simulated device N, as the command-line tool "
+                       "takes it: [N:]write=K, vanish=K, stall=K, short=K, noopen, length=L, "
+                       "pace=MS, arrive=MS, leave=MS, serial=S, port=P; repeatable."),
+        QStringLiteral("FAULT"));
     parser.addOption(simulate);
+    parser.addOption(fault);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Firmware file to open at start (.hex, or .bin "
                                                 "for a raw image)."),
@@ -37,14 +41,18 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
         return {std::nullopt, 0, QStringLiteral("firmware-update-gui 1.0.0.1\n")};
     }
     GuiOptions options;
-    for (const QString& kind : parser.values(simulate)) {
-        const std::optional<DeviceKind> parsed = ParseKindName(kind.toStdString());
-        if (!parsed) {
-            return Usage(QStringLiteral("unknown device kind '%1'; use %2")
-                             .arg(kind, QLatin1String(kKinds)),
-                         parser.helpText());
-        }
-        options.simulated.push_back(*parsed);
+    for (const QString& word : parser.values(simulate)) {
+        const std::string why = SimulatedDeviceError(word.toStdString());
+        if (!why.empty()) return Usage(QString::fromStdString(why), parser.helpText());
+        options.simulation.devices.push_back(word.toStdString());
+    }
+    for (const QString& word : parser.values(fault)) {
+        const std::string why = SimulatedFaultError(word.toStdString());
+        if (!why.empty()) return Usage(QString::fromStdString(why), parser.helpText());
+        options.simulation.faults.push_back(word.toStdString());
+    }
+    if (const std::string why = SimulationError(options.simulation); !why.empty()) {
+        return Usage(QString::fromStdString(why), parser.helpText());
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) return Usage(QStringLiteral("give at most one FILE"), parser.helpText());

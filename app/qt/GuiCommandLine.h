@@ -1,8 +1,8 @@
 // The desktop program's command line:
-//   firmware-update-gui [--simulate KIND]... [FILE]
-// KIND as in the command-line tool (block64, chunk8, addressed32, addressed32b); each
-// --simulate adds one simulated device, in the order given, and the program then uses only
-// simulated devices. FILE is opened at start.
+//   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]... [FILE]
+// The --simulate words are the command-line tool's (SimulationArguments.h): each --simulate
+// adds one simulated device, in the order given, and the program then uses only simulated
+// devices. FILE is opened at start.
 #pragma once
 
 #include <optional>
@@ -11,12 +11,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "DeviceKinds.h"
+#include "SimulationArguments.h"
 
 namespace fwu::qt {
 
 struct GuiOptions {
-    std::vector<DeviceKind> simulated;
+    SimulationArguments simulation;
     std::optional<QString> file;
 };
 

@@ -19,7 +19,6 @@
 
 #include "AboutDialog.h"
 #include "DeviceLine.h"
-#include "DownloadFlowAdapter.h"
 #include "ProgramIcon.h"
 #include "Texts.h"
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "DeviceLine.h"
+#include "DownloadMessages.h"
 #include "Texts.h"
 #include "UpdaterWindow.h"
 #include "WindowDownloadView.h"

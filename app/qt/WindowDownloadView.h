@@ -4,7 +4,7 @@
 // window, so the window can always be served.
 #pragma once
 
-#include "DownloadFlowAdapter.h"
+#include "DownloadFlow.h"
 
 namespace fwu::qt {
 

@@ -10,6 +10,7 @@
 #include "ProgramIcon.h"
 #include "Prompts.h"
 #include "SimulatedTransport.h"
+#include "SimulationArguments.h"
 #include "SystemTransport.h"
 #include "Texts.h"
 #include "UpdaterWindow.h"
@@ -39,10 +40,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<fwu::HidTransport> transport;
     QString watchFolder;
-    if (!options.simulated.empty()) {
+    if (options.simulation.Active()) {
         auto simulated = std::make_unique<fwu::SimulatedTransport>();
-        simulated->SetRecordReports(false);
-        for (fwu::DeviceKind kind : options.simulated) simulated->AddDevice(kind);
+        fwu::AddSimulatedDevices(*simulated, options.simulation);
         transport = std::move(simulated);
     } else {
         transport = fwu::MakeSystemTransport();
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     fwu::qt::DialogPrompts prompts;
     fwu::qt::DeviceWatcher watcher(*transport, watchFolder);
     fwu::qt::UpdaterWindow window(*transport, prompts, watcher);
-    if (!options.simulated.empty()) {
+    if (options.simulation.Active()) {
         // For demos and scripts: each outcome on stdout as well.
         QObject::connect(&window, &fwu::qt::UpdaterWindow::downloadEnded,
                          [](bool, const QString& message) {

@@ -34,6 +34,12 @@ InterfaceInfo Interface(std::uint16_t vendorId, std::uint16_t productId, bool ca
     return info;
 }
 
+InterfaceList List(std::vector<InterfaceInfo> interfaces) {
+    InterfaceList list;
+    list.interfaces = std::move(interfaces);
+    return list;
+}
+
 }  // namespace
 
 class DeviceLineTest : public QObject {
@@ -42,28 +48,40 @@ class DeviceLineTest : public QObject {
 private slots:
     void NothingAttached() {
         QCOMPARE(DescribeDevices({}, {}), QStringLiteral("No supported device is attached."));
-        QCOMPARE(DescribeDevices({Interface(0x1234, 0x0001)}, {}),
+        QCOMPARE(DescribeDevices(List({Interface(0x1234, 0x0001)}), {}),
                  QStringLiteral("No supported device is attached."));
+        InterfaceList none;
+        none.end = ListEnd::kNoList;
+        none.error = "No such file or directory";
+        QCOMPARE(DescribeDevices(none, {}),
+                 QStringLiteral("The system's HID devices cannot be listed (No such file or "
+                                "directory)."));
     }
 
     void NamesTheDeviceTheTableSearchReachesFirst() {
         // The Addressed32 comes first in enumeration order, but Block64 is the table's first row.
-        const std::vector<InterfaceInfo> present = {Interface(0x1D79, 0x0102),
-                                                    Interface(0x0F0D, 0x0055)};
-        QCOMPARE(DescribeDevices(present, {}),
+        std::vector<InterfaceInfo> present = {Interface(0x1D79, 0x0102),
+                                              Interface(0x0F0D, 0x0055)};
+        QCOMPARE(DescribeDevices(List(present), {}),
                  QStringLiteral("Block64 device 0F0D:0055, no serial number"));
+        present[1].serialNumber = "A7-0042";
+        QCOMPARE(DescribeDevices(List(present), {}),
+                 QStringLiteral("Block64 device 0F0D:0055, serial number A7-0042"));
+        present[1].serialNumber = "caf\xC3\xA9";
+        QCOMPARE(DescribeDevices(List(present), {}),
+                 QStringLiteral("Block64 device 0F0D:0055, serial number caf\\xC3\\xA9"));
     }
 
     void SkipsADeviceThatCannotBeOpenedWhenAnotherCan() {
-        const std::vector<InterfaceInfo> present = {
-            Interface(0x0F0D, 0x0055, false, "Permission denied"), Interface(0x1D79, 0x4000)};
+        const InterfaceList present = List(
+            {Interface(0x0F0D, 0x0055, false, "Permission denied"), Interface(0x1D79, 0x4000)});
         QCOMPARE(DescribeDevices(present, {}),
                  QStringLiteral("Addressed32B device 1D79:4000, no serial number"));
     }
 
     void PermissionDeniedNamesTheUdevRule() {
-        const std::vector<InterfaceInfo> present = {
-            Interface(0x1D79, 0x0101, false, "Permission denied")};
+        const InterfaceList present =
+            List({Interface(0x1D79, 0x0101, false, "Permission denied")});
         const QString missing = DescribeDevices(present, {});
         QVERIFY2(missing.startsWith(QStringLiteral(
                      "Chunk8 device 1D79:0101, no serial number: attached, but it cannot be "
@@ -81,7 +99,7 @@ private slots:
 
     void BusyDeviceAdvisesClosingTheOtherProgram() {
         const QString text = DescribeDevices(
-            {Interface(0x1D79, 0x0110, false, "Device or resource busy")}, {});
+            List({Interface(0x1D79, 0x0110, false, "Device or resource busy")}), {});
         QVERIFY2(text.endsWith(QStringLiteral("(Device or resource busy). Close any other "
                                               "program that uses it, or unplug the device and "
                                               "plug it in again.")),
@@ -137,13 +155,13 @@ private slots:
              QStringLiteral("chunk8"), QStringLiteral("--simulate=Block64"),
              QStringLiteral("fw.hex")});
         QVERIFY(parsed.options.has_value());
-        QCOMPARE(parsed.options->simulated,
-                 (std::vector<DeviceKind>{DeviceKind::kChunk8, DeviceKind::kBlock64}));
+        QCOMPARE(parsed.options->simulation.devices,
+                 (std::vector<std::string>{"chunk8", "Block64"}));
         QCOMPARE(parsed.options->file, std::optional<QString>(QStringLiteral("fw.hex")));
 
         const GuiCommandLine plain = ParseGuiCommandLine({QStringLiteral("firmware-update-gui")});
         QVERIFY(plain.options.has_value());
-        QVERIFY(plain.options->simulated.empty());
+        QVERIFY(!plain.options->simulation.Active());
         QVERIFY(!plain.options->file);
     }
 
@@ -153,10 +171,15 @@ private slots:
              QStringLiteral("toaster")});
         QVERIFY(!unknown.options);
         QCOMPARE(unknown.exitCode, 2);
-        QVERIFY2(unknown.output.startsWith(QStringLiteral(
-                     "firmware-update-gui: unknown device kind 'toaster'; use block64, chunk8, "
-                     "addressed32 or addressed32b")),
+        QVERIFY2(unknown.output.startsWith(
+                     QStringLiteral("firmware-update-gui: unknown device kind 'toaster'")),
                  qPrintable(unknown.output));
+        const GuiCommandLine fault = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--simulate"),
+             QStringLiteral("chunk8"), QStringLiteral("--simulate-fault"),
+             QStringLiteral("1:write=5")});
+        QCOMPARE(fault.exitCode, 2);
+        QVERIFY2(fault.output.contains(QStringLiteral("1:write=5")), qPrintable(fault.output));
         const GuiCommandLine two = ParseGuiCommandLine(
             {QStringLiteral("firmware-update-gui"), QStringLiteral("a.hex"), QStringLiteral("b.hex")});
         QCOMPARE(two.exitCode, 2);
