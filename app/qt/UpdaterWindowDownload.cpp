@@ -88,8 +88,10 @@ void UpdaterWindow::RunWorker() {
 void UpdaterWindow::FinishDownload(const DownloadOutcome& outcome) {
     worker.join();  // it has nothing left to do but return
     downloading = false;
-    watcher.SetPaused(false);
-    const QString message = QString::fromStdString(DownloadMessage(outcome));
+    watcher.SetPaused(false);  // lists afresh
+    QString message = QString::fromStdString(DownloadMessage(outcome));
+    // The device line knows which device is locked and what unlocks it.
+    if (outcome.code == DownloadCode::kCannotOpen) message += QStringLiteral("\n\n") + watcher.Text();
     statusBar()->showMessage(FirstLine(message));
     prompts.Message(this, KindOf(outcome), message);
     emit downloadEnded(outcome.code == DownloadCode::kSent, message);

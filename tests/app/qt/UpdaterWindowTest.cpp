@@ -293,6 +293,23 @@ private slots:
         QCOMPARE(ControlStates(*window), before);
     }
 
+    void LockedDeviceSaysWhatUnlocksIt() {
+        SimulatedInterface locked = SimulatedDeviceOf(DeviceKind::kAddressed32);
+        locked.canOpen = false;
+        locked.openError = "Permission denied";
+        sim->Add(locked);
+        Start();
+        OpenRaw(PatternFile());
+        DownloadAndWait();
+        const QString text = LastMessage();
+        QCOMPARE(FirstLine(text), QStringLiteral("Can't open device!"));
+        QVERIFY2(text.contains(QStringLiteral("Addressed32 device 1D79:0102, no serial number: "
+                                              "attached, but it cannot be opened (Permission "
+                                              "denied).")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("udev rule")), qPrintable(text));
+    }
+
     void DownloadSendsTheImage_data() {
         QTest::addColumn<DeviceKind>("kind");
         QTest::newRow("Block64") << DeviceKind::kBlock64;
