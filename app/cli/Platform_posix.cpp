@@ -9,10 +9,7 @@
 #include <system_error>
 
 #include "Platform.h"
-
-#ifndef FWU_UDEV_RULES_DIR
-#define FWU_UDEV_RULES_DIR "/usr/local/lib/udev/rules.d"
-#endif
+#include "UdevRule.h"
 
 namespace fwu::cli {
 
@@ -25,24 +22,11 @@ struct sigaction previousAction {};
 
 extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
-constexpr std::string_view kRuleName = "70-firmware-update.rules";
-
-// Where `cmake --install` or a package may have put the rule; empty when it is nowhere.
-std::string InstalledRule() {
-    for (const char* dir :
-         {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d", FWU_UDEV_RULES_DIR}) {
-        const std::filesystem::path rule = std::filesystem::path(dir) / kRuleName;
-        std::error_code error;
-        if (std::filesystem::exists(rule, error)) return rule.string();
-    }
-    return {};
-}
-
 std::string PermissionAdvice() {
     const std::string reload =
         "    sudo udevadm control --reload-rules && sudo udevadm trigger\n"
         "  or unplug the device and plug it in again.\n";
-    const std::string installed = InstalledRule();
+    const std::string installed = InstalledUdevRule();
     if (!installed.empty()) {
         return "The udev rule " + installed +
                " is installed but not yet applied to this device:\n" + reload +
@@ -51,8 +35,8 @@ std::string PermissionAdvice() {
     }
     return std::string(
                "Install the udev rule that lets a logged-in user open supported devices:\n") +
-           "    sudo cp packaging/linux/" + std::string(kRuleName) + " /etc/udev/rules.d/\n" +
-           "  (`cmake --install` puts it in " FWU_UDEV_RULES_DIR "/), then\n" + reload;
+           "    sudo cp packaging/linux/" + std::string(kUdevRuleName) + " /etc/udev/rules.d/\n" +
+           "  (`cmake --install` puts it in " + UdevRulesInstallDir() + "/), then\n" + reload;
 }
 
 }  // namespace

@@ -5,16 +5,11 @@
 #include <system_error>
 
 #include "DeviceIdentity.h"
-
-#ifndef FWU_UDEV_RULES_DIR
-#define FWU_UDEV_RULES_DIR "/usr/lib/udev/rules.d"
-#endif
+#include "UdevRule.h"
 
 namespace fwu::qt {
 
 namespace {
-
-constexpr const char* kRuleName = "70-firmware-update.rules";
 
 QString Identity(const InterfaceInfo& info, DeviceKind kind) {
     const std::string_view name = KindName(kind);
@@ -52,21 +47,12 @@ QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
                replug;
     }
     return QStringLiteral("Install the udev rule %1 into %2 (cmake --install does), then ")
-               .arg(QString::fromLatin1(kRuleName), QStringLiteral(FWU_UDEV_RULES_DIR "/")) +
+               .arg(QString::fromLatin1(kUdevRuleName.data(), static_cast<qsizetype>(kUdevRuleName.size())),
+                    QString::fromStdString(UdevRulesInstallDir() + "/")) +
            replug;
 }
 
 }  // namespace
-
-std::string InstalledUdevRule() {
-    for (const char* dir :
-         {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d", FWU_UDEV_RULES_DIR}) {
-        const std::filesystem::path rule = std::filesystem::path(dir) / kRuleName;
-        std::error_code error;
-        if (std::filesystem::exists(rule, error)) return rule.string();
-    }
-    return {};
-}
 
 QString DescribeDevices(const InterfaceList& list, const std::string& udevRule) {
     if (list.end == ListEnd::kNoList) {

@@ -14,14 +14,10 @@
 
 namespace fwu::qt {
 
-// Where the udev rule that lets a logged-in user open the devices is installed; empty when
-// it is nowhere udev looks.
-std::string InstalledUdevRule();
-
 // The line for the interfaces present now (`list`, in enumeration order). Download takes the first
 // interface that opens, trying the device kind table's rows in order, so the line names that
 // one. With none that opens but a supported one present, it says which and what to do:
-// `udevRule` is InstalledUdevRule().
+// `udevRule` is InstalledUdevRule() (UdevRule.h).
 QString DescribeDevices(const InterfaceList& list, const std::string& udevRule);
 
 // Lists the transport's interfaces on the user-interface thread and emits the line whenever
