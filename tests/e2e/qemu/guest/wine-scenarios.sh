@@ -88,7 +88,9 @@ scenario_wine_serial() {
         return 0
     fi
     [ "$serial" != - ] || { fail "the listing shows no serial for the second device"; return 1; }
-    wine_tool flash --serial "$serial" Z:\\e2e\\image.bin
+    # A path that starts with "/" is a file on Windows too (the current drive's root), never
+    # an option.
+    wine_tool flash --serial "$serial" /e2e/image.bin
     expect_status 0 && expect_output "Download successful!" || return 1
     fresh_verdict w1 && fresh_verdict w2 || return 1
     expect_verdict $untouched serial=$serial reports=257 complete=yes image=match error=none &&
