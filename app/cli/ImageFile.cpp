@@ -1,23 +1,13 @@
 #include "ImageFile.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "HexReader.h"
+#include "LoadReportText.h"
 #include "Messages.h"
 #include "RawImageFile.h"
 
 namespace fwu::cli {
 
 namespace {
-
-bool EndsWithBin(const std::string& name) {
-    constexpr std::string_view kSuffix = ".bin";
-    if (name.size() < kSuffix.size()) return false;
-    return std::equal(
-        kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
-        [](char want, char got) { return want == std::tolower(static_cast<unsigned char>(got)); });
-}
 
 bool Report(const FileReport& report) {
     if (report.ok()) return true;
@@ -34,11 +24,7 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 FileFormat FormatOf(const FileOptions& options) {
     if (options.format == "bin") return FileFormat::kBin;
     if (options.format == "hex") return FileFormat::kHex;
-    return EndsWithBin(options.file) ? FileFormat::kBin : FileFormat::kHex;
-}
-
-std::string_view FormatName(FileFormat format) {
-    return format == FileFormat::kBin ? "raw binary" : "Intel HEX";
+    return IsRawFileName(options.file) ? FileFormat::kBin : FileFormat::kHex;
 }
 
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report) {

@@ -23,7 +23,6 @@ struct FileOptions {
 std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 FileFormat FormatOf(const FileOptions& options);
-std::string_view FormatName(FileFormat format);  // "Intel HEX" or "raw binary"
 
 // Reads the file into `image`; on failure prints the report's message and returns false.
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report);

@@ -69,7 +69,9 @@ EMSCRIPTEN_KEEPALIVE const char* fwu_load_report() {
     Session& session = TheSession();
     const FileReport& report = session.downloader.GetFileReport();
     if (!report.ok()) return Keep(text, {});
-    return Keep(text, LoadReportText(session.loadedName, report, session.downloader.GetChecksum()));
+    return Keep(text, LoadReportText(session.loadedName, session.loadedName,
+                                        IsRawFileName(session.loadedName), report,
+                                        session.downloader.GetChecksum()));
 }
 
 EMSCRIPTEN_KEEPALIVE int fwu_checksum() { return TheSession().downloader.GetChecksum(); }

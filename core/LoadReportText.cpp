@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace fwu::web {
+namespace fwu {
 
 namespace {
 
@@ -60,7 +60,7 @@ std::string HexLines(const FileReport& report) {
            Line("Reading ended", EndOfReading(report));
 }
 
-std::string RawLines(const std::string& name, const FileReport& report) {
+std::string RawLines(const std::filesystem::path& file, const FileReport& report) {
     const long read = report.rawBytesRead;
     std::string value = std::to_string(read);
     if (read < static_cast<long>(kImageSize))
@@ -69,7 +69,7 @@ std::string RawLines(const std::string& name, const FileReport& report) {
     text += Line("Address range",
                  read > 0 ? Range(0, static_cast<std::uint32_t>(read - 1)) : std::string("none"));
     std::error_code error;
-    const auto size = std::filesystem::file_size(name, error);
+    const auto size = std::filesystem::file_size(file, error);
     if (!error && size > kImageSize) {
         text += Line("Bytes ignored", std::to_string(size - kImageSize) + " (past the image's " +
                                           std::to_string(kImageSize) + " bytes)");
@@ -79,7 +79,7 @@ std::string RawLines(const std::string& name, const FileReport& report) {
 
 }  // namespace
 
-bool IsRawFileName(const std::string& name) {
+bool IsRawFileName(std::string_view name) {
     constexpr std::string_view kSuffix = ".bin";
     if (name.size() < kSuffix.size()) return false;
     return std::equal(
@@ -87,13 +87,13 @@ bool IsRawFileName(const std::string& name) {
         [](char want, char got) { return want == std::tolower(static_cast<unsigned char>(got)); });
 }
 
-std::string LoadReportText(const std::string& name, const FileReport& report, int checksum) {
-    const bool raw = IsRawFileName(name);
-    std::string text = Line("File", name + (raw ? " (raw binary)" : " (Intel HEX)"));
+std::string LoadReportText(const std::string& shownName, const std::filesystem::path& file,
+                           bool raw, const FileReport& report, int checksum) {
+    std::string text = Line("File", shownName + (raw ? " (raw binary)" : " (Intel HEX)"));
     text += Line("Image size", std::to_string(kImageSize) + " bytes (0x0000-0x" +
                                    Hex(kImageSize - 1, 4) + ")");
     text += Line("Checksum", Hex(static_cast<unsigned>(checksum & 0xFFFF), 4));
-    return text + (raw ? RawLines(name, report) : HexLines(report));
+    return text + (raw ? RawLines(file, report) : HexLines(report));
 }
 
-}  // namespace fwu::web
+}  // namespace fwu
