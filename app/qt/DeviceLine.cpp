@@ -1,22 +1,16 @@
 #include "DeviceLine.h"
 
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
 #include "DeviceIdentity.h"
+#include "DownloadMessages.h"
 #include "UdevRule.h"
 
 namespace fwu::qt {
 
 namespace {
 
-QString Identity(const InterfaceInfo& info, DeviceKind kind) {
-    const std::string_view name = KindName(kind);
-    const QString identity =
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-        QStringLiteral(" device ") +
-        QString::fromStdString(VidPidText(info.attributes.vendorId, info.attributes.productId));
+QString Identity(const InterfaceInfo& info) {
+    const QString identity = QString::fromStdString(DeviceName(IdentityOf(info)));
     if (info.serialNumber.empty()) return identity + QStringLiteral(", no serial number");
     return identity + QStringLiteral(", serial number ") +
            QString::fromStdString(Printable(info.serialNumber));
@@ -61,10 +55,10 @@ QString DescribeDevices(const InterfaceList& list, const std::string& udevRule) 
     }
     const std::vector<InterfaceInfo>& present = list.interfaces;
     if (const InterfaceInfo* ready = FirstInTableOrder(present, true)) {
-        return Identity(*ready, *KindOfInterface(*ready));
+        return Identity(*ready);
     }
     if (const InterfaceInfo* locked = FirstInTableOrder(present, false)) {
-        return Identity(*locked, *KindOfInterface(*locked)) +
+        return Identity(*locked) +
                QStringLiteral(": attached, but it cannot be opened (%1). ")
                    .arg(QString::fromStdString(locked->openError)) +
                Advice(*locked, udevRule);

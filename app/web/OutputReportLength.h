@@ -1,6 +1,6 @@
 // The output report length of a WebHID device. Browsers give the report descriptor's items
-// (report ID, size in bits, count), not a length, so the length is computed here by the rule
-// the system HID layers use for their own figure.
+// (report ID, size in bits, count), not a length, so the length is counted by the rule the
+// system HID layers use for their own figure (OutputReportBits.h).
 #pragma once
 
 #include <span>

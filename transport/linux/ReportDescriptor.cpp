@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <vector>
+
+#include "OutputReportBits.h"
 
 namespace fwu {
 namespace {
@@ -18,9 +19,6 @@ constexpr int kGlobalReportId = 0x8;
 constexpr int kGlobalReportCount = 0x9;
 constexpr int kGlobalPush = 0xA;
 constexpr int kGlobalPop = 0xB;
-
-// A report longer than this many bits would not fit the 16-bit length anyway.
-constexpr std::uint64_t kMaxReportBits = std::uint64_t{0xFFFF} * 8;
 
 struct GlobalState {
     std::uint32_t reportSize = 0;
@@ -37,7 +35,7 @@ struct Item {
 struct Parser {
     GlobalState state;
     std::vector<GlobalState> stack;
-    std::map<std::uint32_t, std::uint64_t> outputBits;  // per report ID
+    OutputReportBits outputBits;
 
     void OnGlobal(const Item& item) {
         switch (item.tag) {
@@ -57,9 +55,7 @@ struct Parser {
 
     void OnOutput() {
         // Both factors are 32-bit, so the product cannot overflow 64 bits.
-        const std::uint64_t bits = std::uint64_t{state.reportSize} * state.reportCount;
-        std::uint64_t& total = outputBits[state.reportId];
-        total = std::min(kMaxReportBits, total + std::min(bits, kMaxReportBits));
+        outputBits.Add(state.reportId, std::uint64_t{state.reportSize} * state.reportCount);
     }
 
     void OnItem(const Item& item) {
@@ -111,11 +107,7 @@ bool ReadItems(std::span<const std::uint8_t> descriptor, Parser& parser) {
 std::uint16_t OutputReportByteLength(std::span<const std::uint8_t> descriptor) {
     Parser parser;
     ReadItems(descriptor, parser);
-    if (parser.outputBits.empty()) return 0;
-    std::uint64_t longest = 0;
-    for (const auto& [id, bits] : parser.outputBits) longest = std::max(longest, bits);
-    const std::uint64_t bytes = (longest + 7) / 8 + 1;
-    return static_cast<std::uint16_t>(std::min<std::uint64_t>(bytes, 0xFFFF));
+    return parser.outputBits.ByteLength();
 }
 
 }  // namespace fwu
