@@ -50,8 +50,9 @@ json ToJson(const DownloadOutcome& outcome) {
 }
 
 // Paths and messages come from the system and need not be valid UTF-8: replace, never throw.
-void Print(const json& document) {
-    fmt::print("{}\n", document.dump(2, ' ', false, json::error_handler_t::replace));
+// An indent below 0 puts the document on one line.
+void Print(const json& document, int indent = 2) {
+    fmt::print("{}\n", document.dump(indent, ' ', false, json::error_handler_t::replace));
     std::fflush(stdout);
 }
 
@@ -73,6 +74,26 @@ void PrintFlashJson(const FlashSummary& summary) {
         {"reason", summary.reason},
         {"devices", devices},
     });
+}
+
+void PrintUnitJson(const UnitRecord& record) {
+    const DownloadOutcome& outcome = record.outcome;
+    const DeviceIdentity& device = outcome.device;
+    Print(json{
+              {"time", IsoUtc(record.finished)},
+              {"file", record.file},
+              {"checksum", record.checksum},
+              {"path", device.path},
+              {"port", device.usbPort},
+              {"serial", device.serialNumber},
+              {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()},
+              {"result", std::string(DownloadCodeName(outcome.code))},
+              {"reports_sent", outcome.reportsSent},
+              {"report_count", outcome.reportsTotal},
+              {"duration_ms", outcome.duration.count()},
+              {"reason", outcome.reason},
+          },
+          -1);
 }
 
 }  // namespace fwu::cli

@@ -1,4 +1,5 @@
-// --json output of list and flash: one JSON document on stdout, for scripts.
+// --json output of list and flash: one JSON document on stdout, for scripts; for the station
+// (flash --watch), one JSON object per unit and line.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "DownloadFlow.h"
 #include "HidTransport.h"
+#include "UnitLog.h"
 
 namespace fwu::cli {
 
@@ -24,5 +26,9 @@ struct FlashSummary {
 //  port, result, reason, reports_sent, report_count, duration_ms}, ... ]}; a device's result
 // is DownloadCodeName of its outcome.
 void PrintFlashJson(const FlashSummary& summary);
+
+// One line: {time, file, checksum, path, port, serial, kind, result, reports_sent,
+// report_count, duration_ms, reason}, the log's fields.
+void PrintUnitJson(const UnitRecord& record);
 
 }  // namespace fwu::cli

@@ -9,11 +9,11 @@
 #include <set>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "DeviceSource.h"
 #include "ExitCode.h"
+#include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
 #include "UnitLog.h"
@@ -68,7 +68,6 @@ private:
     void Collect(std::chrono::milliseconds atMost);
     void TellStart(const InterfaceInfo& device) const;
     bool Finish(const DownloadOutcome& outcome);
-    void PrintJson(const UnitRecord& record) const;
     int Summary() const;
 
     const FlashOptions& options;
@@ -162,7 +161,7 @@ bool Station::Finish(const DownloadOutcome& outcome) {
         ++failed;
     }
     if (options.json) {
-        PrintJson(record);
+        PrintUnitJson(record);
     } else {
         std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", IsoUtc(record.finished),
                                        ResultWord(outcome.code), UnitName(outcome.device),
@@ -176,27 +175,6 @@ bool Station::Finish(const DownloadOutcome& outcome) {
     if (log.Append(record, error)) return true;
     PrintError("cannot write the log {}: {}; stopping the station", options.logPath, error);
     return false;
-}
-
-void Station::PrintJson(const UnitRecord& record) const {
-    const DownloadOutcome& outcome = record.outcome;
-    const DeviceIdentity& device = outcome.device;
-    const nlohmann::json unit{
-        {"time", IsoUtc(record.finished)},
-        {"file", record.file},
-        {"checksum", record.checksum},
-        {"path", device.path},
-        {"port", device.usbPort},
-        {"serial", device.serialNumber},
-        {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()},
-        {"result", std::string(DownloadCodeName(outcome.code))},
-        {"reports_sent", outcome.reportsSent},
-        {"report_count", outcome.reportsTotal},
-        {"duration_ms", outcome.duration.count()},
-        {"reason", outcome.reason},
-    };
-    fmt::print("{}\n", unit.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    std::fflush(stdout);
 }
 
 int Station::Summary() const {
