@@ -19,7 +19,7 @@ void TellWhyNoDevice(const CDownloader& downloader, const DownloadRequest& reque
     outcome.code = DownloadCode::kNoDevice;
     if (request.devicePath.empty()) {
         outcome.reason = "no supported device is attached";
-    } else if (downloader.GetDeviceOpenError() == "the device is not present") {
+    } else if (!downloader.WasDevicePresent()) {
         outcome.reason = "no supported device at " + request.devicePath;
     } else {
         outcome.code = DownloadCode::kCannotOpen;

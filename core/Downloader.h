@@ -76,6 +76,8 @@ public:
     // The supported devices that the last FindDevice or OpenDevice found present but could
     // not open, each with the system's reason in openError.
     const std::vector<InterfaceInfo>& GetUnopenableDevices() const { return unopenable; }
+    // Whether the device the last OpenDevice asked for was present at all.
+    bool WasDevicePresent() const { return device.WasPathPresent(); }
     // Why the last OpenDevice failed.
     const std::string& GetDeviceOpenError() const { return deviceOpenError; }
     void SetWriteTimeout(std::chrono::milliseconds timeout) { device.SetWriteTimeout(timeout); }

@@ -52,7 +52,8 @@ bool CHidDevice::OpenPath(const std::string& path) {
     const InterfaceList list = transport.ListInterfaces();
     const auto found = std::find_if(list.interfaces.begin(), list.interfaces.end(),
                                     [&](const InterfaceInfo& info) { return info.path == path; });
-    if (found == list.interfaces.end()) {
+    pathPresent = found != list.interfaces.end();
+    if (!pathPresent) {
         openError = list.end == ListEnd::kNoList ? list.error : "the device is not present";
         return false;
     }

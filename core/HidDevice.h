@@ -48,6 +48,8 @@ public:
     // could not open, with the system's reason in openError.
     const std::vector<InterfaceInfo>& GetUnopenable() const { return unopenable; }
     const std::string& GetOpenError() const { return openError; }
+    // Whether the last OpenPath found its path among the present interfaces.
+    bool WasPathPresent() const { return pathPresent; }
 
     // One output report of `length` bytes; false when the write fails, is short or times out.
     bool Write(const std::uint8_t* buffer, std::size_t length);
@@ -73,6 +75,7 @@ private:
     InterfaceInfo opened;
     std::vector<InterfaceInfo> unopenable;
     std::string openError;
+    bool pathPresent = false;
     std::string writeError;
     std::chrono::milliseconds writeTimeout = kDefaultWriteTimeout;
 };
