@@ -15,6 +15,7 @@ public:
     ssize_t Write(int fd, const void* data, std::size_t size) override {
         return ::write(fd, data, size);
     }
+    int Access(const char* path, int mode) override { return ::access(path, mode); }
 };
 
 }  // namespace

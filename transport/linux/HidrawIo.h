@@ -17,6 +17,9 @@ public:
     virtual int Open(const char* path, int flags) = 0;
     virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs) = 0;
     virtual ssize_t Write(int fd, const void* data, std::size_t size) = 0;
+    // access(2): whether the node's permissions let this process read and write it, without
+    // opening it (an open reaches the device's driver).
+    virtual int Access(const char* path, int mode) = 0;
 };
 
 // The real calls. Stateless; usable from any thread; lives as long as the program.

@@ -1,12 +1,14 @@
 #include "LinuxHidTransport.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "DeviceKinds.h"
 #include "HidrawConnection.h"
 
 namespace fwu {
@@ -42,7 +44,15 @@ InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
     info.usbPort = std::move(identity.usbPort);
     info.manufacturer = std::move(identity.manufacturer);
     info.product = std::move(identity.product);
-    info.canOpen = OpenNode(info.path, info.openError).Valid();
+    // Only a supported device is opened to see whether it can be: opening a keyboard, a
+    // security key or a UPS reaches its driver. For the others the permissions tell.
+    if (info.attributesKnown &&
+        KindOf(info.attributes.vendorId, info.attributes.productId).has_value()) {
+        info.canOpen = OpenNode(info.path, info.openError).Valid();
+    } else {
+        info.canOpen = io.Access(info.path.c_str(), R_OK | W_OK) == 0;
+        if (!info.canOpen) info.openError = std::strerror(errno);
+    }
     return info;
 }
 

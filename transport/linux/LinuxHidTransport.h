@@ -24,7 +24,8 @@ public:
     LinuxHidTransport(std::filesystem::path sysfsRoot, std::filesystem::path devRoot,
                       TraceSink sink = {}, HidrawIo& io = SystemHidrawIo());
 
-    // Opens each node once to tell whether it can be opened, and closes it again.
+    // Opens each node of a supported device once to tell whether it can be opened, and
+    // closes it again; for any other node its permissions tell (access(2)), unopened.
     InterfaceList ListInterfaces() override;
     // Opens the node read-write, close-on-exec. A node that cannot be opened gives the
     // system's reason ("Permission denied", "Device or resource busy", ...).

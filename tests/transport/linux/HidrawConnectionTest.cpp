@@ -50,6 +50,7 @@ public:
         errno = step.error;
         return step.result;
     }
+    int Access(const char*, int) override { return 0; }
 
 private:
     template <typename Step>

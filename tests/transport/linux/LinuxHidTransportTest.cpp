@@ -158,6 +158,39 @@ TEST_F(LinuxHidTransportTest, UnreadableSysfsFilesMakeAttributesOrCapsFail) {
     EXPECT_FALSE(List(transport)[0].attributesKnown);
 }
 
+// The real calls, with the nodes that were opened noted.
+class NotingIo : public HidrawIo {
+public:
+    int Open(const char* path, int flags) override {
+        opened.emplace_back(path);
+        return SystemHidrawIo().Open(path, flags);
+    }
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+        return SystemHidrawIo().Poll(fds, count, timeoutMs);
+    }
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+        return SystemHidrawIo().Write(fd, data, size);
+    }
+    int Access(const char* path, int mode) override { return SystemHidrawIo().Access(path, mode); }
+
+    std::vector<std::string> opened;
+};
+
+// A listing opens only the nodes of supported devices: a keyboard (or a node whose IDs
+// cannot be read) is described from sysfs and its permissions, never opened.
+TEST_F(LinuxHidTransportTest, ListingOpensOnlySupportedDevices) {
+    fake.AddHidraw(0, kKeyboardVendor, kKeyboardProduct);
+    fake.AddHidraw(1, kVendor, kProduct);
+    NotingIo io;
+    LinuxHidTransport transport(fake.Sys(), fake.Dev(), {}, io);
+    const std::vector<InterfaceInfo> infos = List(transport);
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(io.opened, std::vector<std::string>{NodeName(1)});
+    EXPECT_TRUE(infos[0].canOpen) << infos[0].openError;
+    EXPECT_EQ(infos[0].attributes.vendorId, kKeyboardVendor);
+    EXPECT_TRUE(infos[1].canOpen);
+}
+
 TEST_F(LinuxHidTransportTest, NodeThatCannotBeOpenedGivesTheSystemsReason) {
     fake.AddHidraw(0, kVendor, kProduct);
     fake.AddHidraw(1, kVendor, kProduct);
