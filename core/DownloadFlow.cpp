@@ -1,5 +1,7 @@
 #include "DownloadFlow.h"
 
+#include "EndRecordCheck.h"
+
 namespace fwu {
 
 namespace {
@@ -81,6 +83,7 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kSent: return "ok";
         case DownloadCode::kFailed: return "error";
         case DownloadCode::kStopped: return "interrupted";
+        case DownloadCode::kNoEndRecord: return "no_end_record";
     }
     return "error";
 }
@@ -91,6 +94,21 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
     if (!downloader.IsFileLoaded()) {
         outcome.code = DownloadCode::kNoFile;
         outcome.reason = "no firmware file is loaded";
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    if (std::optional<DownloadOutcome> refused =
+            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
+        view.ShowOutcome(*refused);
+        return *refused;
+    }
+    if (downloader.StopRequested()) {
+        // Asked before the flow began (while the caller waited for the device): nothing is
+        // opened, nothing is sent.
+        downloader.ClearStopRequest();
+        outcome.code = DownloadCode::kStopped;
+        outcome.device.path = request.devicePath;
+        outcome.reason = kStoppedBeforeFirstReport;
         view.ShowOutcome(outcome);
         return outcome;
     }

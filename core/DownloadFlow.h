@@ -24,9 +24,11 @@ enum class DownloadCode {
     kSent,        // every report was written
     kFailed,      // a report could not be written; the device holds a partial image
     kStopped,     // stopped on request between two reports
+    kNoEndRecord, // the HEX file ends without its end-of-file record: nothing was looked for
 };
 
-// "no_file", "no_device", "cannot_open", "ok", "error", "interrupted": the codes' one
+// "no_file", "no_device", "cannot_open", "ok", "error", "interrupted", "no_end_record": the
+// codes' one
 // spelling for scripts (--json, logs).
 std::string_view DownloadCodeName(DownloadCode code);
 

@@ -9,7 +9,8 @@ std::string_view HeadlineOf(DownloadCode code) {
         case DownloadCode::kCannotOpen: return kNoDeviceMessage;
         case DownloadCode::kSent: return kSuccessMessage;
         case DownloadCode::kFailed:
-        case DownloadCode::kStopped: break;
+        case DownloadCode::kStopped:
+        case DownloadCode::kNoEndRecord: break;
     }
     return kFailureMessage;
 }
@@ -28,6 +29,8 @@ std::string DetailOf(const DownloadOutcome& outcome) {
         case DownloadCode::kCannotOpen:
             return "No supported device is connected, or another program is using it. Connect "
                    "the device and click Download again.";
+        case DownloadCode::kNoEndRecord:
+            return outcome.reason + ".\n\nCopy or download the file again, and open it again.";
         case DownloadCode::kFailed:
         case DownloadCode::kStopped: break;
     }
@@ -36,6 +39,12 @@ std::string DetailOf(const DownloadOutcome& outcome) {
     return text +
            "\n\nThe device did not receive the whole firmware. Check the connection and click "
            "Download again.";
+}
+
+std::string NoEndRecordText(const FileReport& loaded) {
+    return loaded.name + " ends at line " + std::to_string(loaded.lastLine) + " (\"" +
+           Printable(loaded.lastLineText) +
+           "\") without an end-of-file record: it may be cut short";
 }
 
 std::string DownloadMessage(const DownloadOutcome& outcome) {

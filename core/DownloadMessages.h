@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "DownloadFlow.h"
+#include "FileReport.h"
 
 namespace fwu {
 
@@ -23,6 +24,10 @@ std::string DetailOf(const DownloadOutcome& outcome);
 
 // The whole message box text: the headline, and the detail after an empty line.
 std::string DownloadMessage(const DownloadOutcome& outcome);
+
+// "fw.hex ends at line 12 (":10004000...") without an end-of-file record: it may be cut
+// short", for a load whose report has endRecordMissing.
+std::string NoEndRecordText(const FileReport& loaded);
 
 // "Block64 device 0F0D:0055".
 std::string DeviceName(const DeviceIdentity& device);

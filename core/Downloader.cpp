@@ -20,6 +20,7 @@ bool CDownloader::LoadWith(ImageReader read, const std::filesystem::path& path) 
     fileReport = read(path, *fresh);
     if (!fileReport.ok()) return false;
     ReplaceImage(*fresh);
+    imageReport = fileReport;
     return true;
 }
 
@@ -39,6 +40,7 @@ bool CDownloader::SaveBinFile(const std::filesystem::path& path) {
 void CDownloader::UseImageOf(const CDownloader& loaded_) {
     *image = *loaded_.image;
     loaded = loaded_.loaded;
+    imageReport = loaded_.imageReport;
 }
 
 int CDownloader::GetChecksum() const { return ImageChecksum(*image); }

@@ -22,6 +22,10 @@
 
 namespace fwu {
 
+// Why a download asked to stop before it wrote anything ended.
+inline constexpr const char* kStoppedBeforeFirstReport =
+    "stopped before the first report: the device is unchanged";
+
 class CDownloader {
 public:
     // The transport must outlive the downloader.
@@ -42,6 +46,9 @@ public:
     const Image& GetImage() const { return *image; }
     // The report of the last load or save.
     const FileReport& GetFileReport() const { return fileReport; }
+    // The report of the load that put the image in place (a failed load since changes
+    // neither); what the download flow judges the file by.
+    const FileReport& GetImageReport() const { return imageReport; }
 
     // --- Device side -------------------------------------------------------------------
     // Closes any open device and opens the first supported one in device kind table order.
@@ -65,9 +72,12 @@ public:
     // "report length 33 is too small for Addressed32 reports (35 bytes needed)", "stopped by
     // user: the device holds a partial image"). Empty after a success.
     const std::string& GetDownloadError() const { return downloadError; }
-    // Makes a running Download stop before its next report (it then fails). Cleared by
-    // the next Download.
+    // Makes the running Download, or the next one when none runs, stop before its next
+    // report (it then fails). A stop asked before the first report leaves the device
+    // unchanged. The Download it stopped clears it, as ClearStopRequest does.
     void RequestStop() { stopRequested.store(true); }
+    bool StopRequested() const { return stopRequested.load(); }
+    void ClearStopRequest() { stopRequested.store(false); }
     int GetReportsSent() const { return reportsSent.load(std::memory_order_relaxed); }
     // Reports of a whole download to the open device's kind; 0 when no device is open.
     int GetReportCount() const;
@@ -102,6 +112,7 @@ private:
     int loaded = 0;
 
     FileReport fileReport;
+    FileReport imageReport;
     std::string downloadError;
     std::string deviceOpenError;
     std::vector<InterfaceInfo> unopenable;

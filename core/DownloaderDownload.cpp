@@ -93,7 +93,6 @@ int CDownloader::GetReportCount() const {
 
 bool CDownloader::Download() {
     downloadError.clear();
-    stopRequested.store(false);
     reportsSent.store(0, std::memory_order_relaxed);
     downloadStatus = DownloadStatus::kFailed;
     const std::optional<DeviceKind> kind = GetDeviceKind();
@@ -102,6 +101,8 @@ bool CDownloader::Download() {
         return false;
     }
     const bool sent = SendReports(*kind);
+    // A stop asked while it ran is used up: it must not stop the next download.
+    stopRequested.store(false);
     if (sent) downloadStatus = DownloadStatus::kSent;
     return sent;
 }
@@ -133,7 +134,8 @@ bool CDownloader::SendReport(DeviceKind kind, int index, std::vector<std::uint8_
     // Checked only between reports, so a stop never leaves a report half-written.
     if (stopRequested.load()) {
         downloadStatus = DownloadStatus::kStopped;
-        downloadError = "stopped by user: the device holds a partial image";
+        downloadError = reportsSent.load() == 0 ? kStoppedBeforeFirstReport
+                                                : "stopped by user: the device holds a partial image";
         return false;
     }
     BuildReport(kind, index, *image, report);

@@ -34,6 +34,12 @@ struct FileReport {
     long endLine = 0;    // 1-based line of the record that ended the reading; 0 = end of file
     int endType = -1;    // record type of that record; -1 when the file simply ended
     long rawBytesRead = 0;  // raw files: bytes taken from the file (at most 16,384)
+    // HEX files: the text ended without an end-of-file (or other ending) record, as a copy or
+    // a download cut short does. The image holds what the records read put in it.
+    bool endRecordMissing = false;
+    std::string name;          // the file as messages name it
+    long lastLine = 0;         // 1-based number of the file's last line
+    std::string lastLineText;  // its first characters, as read
 
     bool ok() const { return result == FileResult::kOk; }
 };

@@ -28,14 +28,35 @@ bool HexLineSource::Refill() {
     return true;
 }
 
+namespace {
+
+// The first CR or LF in [start, end), or nullptr.
+char* FindLineEnd(char* start, char* end) {
+    char* found = std::find_if(start, end, [](char c) { return c == '\n' || c == '\r'; });
+    return found == end ? nullptr : found;
+}
+
+}  // namespace
+
+// After a line that a CR ended: an LF right behind it belongs to the same line end.
+bool HexLineSource::SkipLfAfterCr() {
+    if (!afterCr) return true;
+    if (pos == end && !Refill()) return false;
+    afterCr = false;
+    if (chunk[pos] == '\n') ++pos;
+    return true;
+}
+
 bool HexLineSource::Next() {
+    if (!SkipLfAfterCr()) return false;
     if (pos == end && !Refill()) return false;
     char* start = chunk.get() + pos;
-    auto* lineEnd = static_cast<char*>(std::memchr(start, '\n', end - pos));
+    char* lineEnd = FindLineEnd(start, chunk.get() + end);
     if (!lineEnd) return LineAcrossChunks();
     const auto piece = static_cast<std::size_t>(lineEnd - start);
     pos += piece + 1;
-    SetLine(start, piece, piece > 0 ? start[piece - 1] : '\0');
+    afterCr = *lineEnd == '\r';
+    SetLine(start, piece);
     return true;
 }
 
@@ -43,18 +64,17 @@ bool HexLineSource::Next() {
 bool HexLineSource::LineAcrossChunks() {
     std::uint64_t total = 0;  // characters of the line, kept or not
     std::size_t kept = 0;
-    char last = '\0';
     for (;;) {
-        const char* start = chunk.get() + pos;
-        const auto* lineEnd = static_cast<const char*>(std::memchr(start, '\n', end - pos));
+        char* start = chunk.get() + pos;
+        const char* lineEnd = FindLineEnd(start, chunk.get() + end);
         const std::size_t piece = lineEnd ? static_cast<std::size_t>(lineEnd - start) : end - pos;
         const std::size_t take = std::min(piece, line.size() - 1 - kept);
         std::memcpy(line.data() + kept, start, take);
         kept += take;
-        if (piece > 0) last = start[piece - 1];
         total += piece;
         pos += piece;
         if (lineEnd) {
+            afterCr = *lineEnd == '\r';
             ++pos;
             break;
         }
@@ -63,16 +83,15 @@ bool HexLineSource::LineAcrossChunks() {
             break;  // the input's last line has no line end
         }
     }
-    SetLine(line.data(), total, last);
+    SetLine(line.data(), total);
     return true;
 }
 
-// `start` holds at least min(total, kKeep + 1) characters of the line and one more that may
-// be overwritten.
-void HexLineSource::SetLine(char* start, std::uint64_t total, char last) {
+// `start` holds at least min(total, kKeep) characters of the line and one more that may be
+// overwritten.
+void HexLineSource::SetLine(char* start, std::uint64_t total) {
     ++number;
-    const std::uint64_t withoutCr = total - (last == '\r' ? 1 : 0);
-    length = static_cast<std::size_t>(std::min<std::uint64_t>(withoutCr, kKeep));
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(total, kKeep));
     text = start;
     text[length] = '\0';
 }

@@ -1,7 +1,7 @@
 // Splits a text stream into lines for the HEX reader, in bounded memory.
 //
-// LF ends a line; a CR right before it (or right before the end of the input) belongs to the
-// line end, so CR LF and LF files read alike whatever the platform's text mode would do. Only
+// LF, CR LF or a CR alone (old Mac files) ends a line, so every such file reads alike
+// whatever the platform's text mode would do. Only
 // the first kKeep characters of a line are kept; the rest is read and thrown away while the
 // line end is searched, so a line of any length, or input with no line end at all, costs at
 // most one read chunk plus one kept line. Internal to the core's image side.
@@ -44,14 +44,16 @@ private:
     static constexpr std::size_t kChunk = 64 * 1024;
 
     bool Refill();
+    bool SkipLfAfterCr();
     bool LineAcrossChunks();
-    void SetLine(char* start, std::uint64_t total, char last);
+    void SetLine(char* start, std::uint64_t total);
 
     std::istream& in;
     std::unique_ptr<char[]> chunk;
     std::size_t pos = 0;
     std::size_t end = 0;
     bool inputEnded = false;
+    bool afterCr = false;  // the last line ended with a CR: an LF next is part of its end
     bool failed = false;
     int failureErrno = 0;
 

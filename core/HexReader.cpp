@@ -175,6 +175,9 @@ Step HexRecords::Fail(FileResult result, const RecordLine& line, const char* wha
     return Step::kFail;
 }
 
+// How much of the last line a report keeps to show.
+constexpr std::size_t kLastLineShown = 48;
+
 FileReport Failure(FileResult result, std::string message) {
     FileReport report;
     report.result = result;
@@ -189,9 +192,11 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
     out.fill(kHexFill);
     HexLineSource lines(in);
     HexRecords records(name, out, report);
+    std::string lastText;
     while (lines.Next()) {
         const Step step = records.Take({lines.Text(), lines.Length(), lines.LineNumber()});
         if (step != Step::kGoOn) return report;
+        lastText.assign(lines.Text(), std::min(lines.Length(), kLastLineShown));
     }
     if (lines.Failed()) {
         return Failure(FileResult::kReadError,
@@ -200,6 +205,10 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
     if (!records.SawRecord()) {
         return Failure(FileResult::kNotHex, name + ": not an Intel HEX file: no records found");
     }
+    report.endRecordMissing = true;
+    report.name = name;
+    report.lastLine = lines.LineNumber();
+    report.lastLineText = std::move(lastText);
     return report;
 }
 

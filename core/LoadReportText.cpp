@@ -41,7 +41,10 @@ std::string BadChecksums(const FileReport& report) {
 }
 
 std::string EndOfReading(const FileReport& report) {
-    if (report.endType < 0) return "at the end of the file (it has no end-of-file record)";
+    if (report.endType < 0) {
+        return "at the end of the file, line " + std::to_string(report.lastLine) +
+               " (it has no end-of-file record: it may be cut short, and is not flashed)";
+    }
     const std::string line = std::to_string(report.endLine);
     if (report.endType == 1) return "at the end-of-file record, line " + line;
     return "at a record of unknown type " + Hex(static_cast<unsigned>(report.endType), 2) +

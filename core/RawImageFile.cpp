@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <fstream>
+#include <random>
+#include <string>
 
 #include "FileAccess.h"
+#include "FileSync.h"
 
 namespace fwu {
 
@@ -32,10 +35,14 @@ FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
     return report;
 }
 
-FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
+namespace {
+
+FileReport WriteDirectly(const std::filesystem::path& path, const std::filesystem::path& shown,
+                         const Image& image) {
     FileReport report;
     std::ofstream file;
     if (report.message = OpenForWriting(path, file); !report.message.empty()) {
+        if (path != shown) report.message = DisplayName(shown) + report.message.substr(DisplayName(path).size());
         report.result = FileResult::kCannotOpen;
         return report;
     }
@@ -46,8 +53,65 @@ FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
     file.close();
     if (file.fail()) {
         report.result = FileResult::kWriteError;
+        report.message = DisplayName(shown) + ": write error: " + ErrnoText(errno, "I/O error");
+    }
+    return report;
+}
+
+// A name beside `path` that no file has yet.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
+    std::random_device random;
+    std::filesystem::path candidate;
+    std::error_code ec;
+    do {
+        candidate = path;
+        candidate += ".tmp" + std::to_string(random() % 1000000);
+    } while (std::filesystem::exists(candidate, ec));
+    return candidate;
+}
+
+// Through a link, the file it names is replaced, not the link.
+std::filesystem::path ReplacedFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
+}  // namespace
+
+FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    // A device or a FIFO is written to as it is: it cannot be replaced, and is meant itself.
+    // A folder is refused as it is.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return WriteDirectly(path, path, image);
+    }
+    const std::filesystem::path target = ReplacedFile(path);
+    const std::filesystem::path temporary = TemporaryBeside(target);
+    FileReport report = WriteDirectly(temporary, path, image);
+    if (report.ok() && !SyncToDisk(temporary)) {
+        report.result = FileResult::kWriteError;
         report.message = DisplayName(path) + ": write error: " + ErrnoText(errno, "I/O error");
     }
+    if (report.ok() && std::filesystem::exists(status)) {
+        std::filesystem::permissions(temporary, status.permissions(), ec);
+    }
+    if (report.ok()) {
+        std::filesystem::rename(temporary, target, ec);
+        if (ec) {
+            report.result = FileResult::kWriteError;
+            report.message = DisplayName(path) + ": cannot replace: " + ec.message();
+        }
+    }
+    if (!report.ok()) {
+        std::filesystem::remove(temporary, ec);
+        return report;
+    }
+    // The new entry in the folder lasts too.
+    const std::filesystem::path folder = target.parent_path();
+    SyncToDisk(folder.empty() ? std::filesystem::path(".") : folder);
     return report;
 }
 

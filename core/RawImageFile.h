@@ -12,7 +12,9 @@ namespace fwu {
 // 0x00. `out` is only meaningful when the report is ok.
 FileReport ReadRawFile(const std::filesystem::path& path, Image& out);
 
-// Creates (or truncates) the file and writes the whole image.
+// Writes the whole image to the file, or leaves it as it was: the image goes to a new file
+// beside it, flushed to the disk, that then replaces it (the file a link names, through a
+// link). A device or a FIFO is written to directly.
 FileReport WriteRawFile(const std::filesystem::path& path, const Image& image);
 
 // A file name as messages show it: the path in UTF-8.

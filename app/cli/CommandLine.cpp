@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <CLI/CLI.hpp>
 
@@ -49,13 +50,15 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
         .add_option("--simulate-fault", simulation.faults,
                     "For demos and tests: a fault or property of simulated device N (0 = the "
                     "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
-                    "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P "
-                    "(repeatable)")
+                    "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P, "
+                    "cutlist (the listing ends before it) (repeatable)")
         ->option_text("[N:]FAULT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(Checked(SimulatedFaultError, "FAULT"));
 }
+
+constexpr double kLongestWaitSeconds = 366.0 * 24 * 3600;
 
 // --wait takes its value only as --wait=SECONDS: "true" is what the bare flag gives.
 bool ParseWait(const std::string& text, FlashOptions& flash) {
@@ -63,11 +66,13 @@ bool ParseWait(const std::string& text, FlashOptions& flash) {
     if (text.empty() || text == "true" || text == "forever") return true;
     double seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || seconds < 0) {
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        seconds < 0) {
         PrintError("--wait={}: SECONDS must be a number of seconds, 0 or more", text);
         return false;
     }
-    flash.waitSeconds = seconds;
+    // Longer than any clock can count to (a year and more) is forever.
+    flash.waitSeconds = seconds > kLongestWaitSeconds ? -1 : seconds;
     return true;
 }
 

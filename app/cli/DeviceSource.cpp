@@ -65,8 +65,12 @@ std::unique_ptr<DeviceChanges> DeviceSource::WatchChanges() const {
     return MakeSystemDeviceChanges();
 }
 
-std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() {
-    return SupportedOnly(transport->ListInterfaces().interfaces);
+std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() { return ListSupported().interfaces; }
+
+InterfaceList DeviceSource::ListSupported() {
+    InterfaceList list = transport->ListInterfaces();
+    list.interfaces = SupportedOnly(list.interfaces);
+    return list;
 }
 
 bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {

@@ -1,5 +1,7 @@
 // A file that lines are appended to and that is on the disk after every line (written and
-// flushed through to the device), so that a crash or a power cut loses no line written.
+// flushed through to the device), so that a crash or a power cut loses no line written. A
+// line is there whole or not at all: a write that fails half-way is cut back off, and a
+// last line a crash left without its line end is ended when the file is opened.
 // One source file per system: DurableFile_posix.cpp, DurableFile_windows.cpp.
 #pragma once
 
@@ -12,8 +14,10 @@ namespace fwu::cli {
 
 class DurableFile {
 public:
-    // Opens `path` for appending, creating it when it does not exist; an existing file is
-    // never truncated. IsOpen() and Error() tell how that went.
+    // Opens `path` for appending, creating it (and flushing its folder, so that the new
+    // entry lasts) when it does not exist; an existing file is never truncated. Anything but
+    // a regular file (a FIFO, a device) is refused without waiting on it. IsOpen() and
+    // Error() tell how that went.
     explicit DurableFile(const std::filesystem::path& path);
     ~DurableFile();
     DurableFile(const DurableFile&) = delete;

@@ -24,18 +24,42 @@ std::string LastError() {
 
 HANDLE Handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
+bool AtEnd(HANDLE file, LARGE_INTEGER& size) {
+    const LARGE_INTEGER zero{};
+    return ::SetFilePointerEx(file, zero, &size, FILE_END) != 0;
+}
+
 }  // namespace
 
+// Read and write access (not append only): a write that fails half-way is cut back off.
+// The folder needs no flush here: the file system journals the new entry itself.
 DurableFile::DurableFile(const std::filesystem::path& path)
     : handle(reinterpret_cast<std::intptr_t>(
-          ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr))) {
+          ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {
     if (!IsOpen()) {
         error = LastError();
         return;
     }
     LARGE_INTEGER size{};
-    wasEmpty = ::GetFileSizeEx(Handle(handle), &size) && size.QuadPart == 0;
+    if (::GetFileType(Handle(handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(Handle(handle), &size)) {
+        error = "it is not a regular file";
+        ::CloseHandle(Handle(handle));
+        handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+        return;
+    }
+    wasEmpty = size.QuadPart == 0;
+    if (size.QuadPart == 0) return;
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char byte = '\n';
+    DWORD read = 0;
+    if (::SetFilePointerEx(Handle(handle), last, nullptr, FILE_BEGIN) &&
+        ::ReadFile(Handle(handle), &byte, 1, &read, nullptr) && read == 1 && byte != '\n' &&
+        !Append("\n")) {
+        ::CloseHandle(Handle(handle));
+        handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    }
 }
 
 DurableFile::~DurableFile() {
@@ -45,12 +69,21 @@ DurableFile::~DurableFile() {
 bool DurableFile::IsOpen() const { return Handle(handle) != INVALID_HANDLE_VALUE; }
 
 bool DurableFile::Append(std::string_view text) {
+    LARGE_INTEGER before{};
+    if (!AtEnd(Handle(handle), before)) {
+        error = LastError();
+        return false;
+    }
     while (!text.empty()) {
         DWORD written = 0;
         if (!::WriteFile(Handle(handle), text.data(), static_cast<DWORD>(text.size()), &written,
                          nullptr) ||
             written == 0) {
             error = LastError();
+            // What a failed write left of the line goes again.
+            if (::SetFilePointerEx(Handle(handle), before, nullptr, FILE_BEGIN)) {
+                ::SetEndOfFile(Handle(handle));
+            }
             return false;
         }
         text.remove_prefix(written);

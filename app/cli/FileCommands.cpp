@@ -1,4 +1,7 @@
 // checksum and convert: the image of a file, without any device.
+#include <filesystem>
+#include <system_error>
+
 #include <fmt/core.h>
 
 #include "Commands.h"
@@ -12,15 +15,25 @@ int RunChecksum(const FileOptions& options) {
     Image image;
     FileReport report;
     if (!LoadImageFile(options, image, report)) return kExitFileError;
+    WarnIfNoEndRecord(report);
     fmt::print("{}\n", ChecksumText(ImageChecksum(image)));
     return kExitOk;
 }
 
 int RunConvert(const FileOptions& options, const std::string& output) {
+    // Also through a link or a second name: the output would replace the file being read.
+    std::error_code ec;
+    if (std::filesystem::equivalent(PathFromUtf8(options.file), PathFromUtf8(output), ec)) {
+        PrintError("{} is the input file {}: name another file for the raw image; nothing was "
+                   "written",
+                   output, options.file);
+        return kExitUsage;
+    }
     Image image;
     FileReport report;
     if (!LoadImageFile(options, image, report)) return kExitFileError;
     WarnIfNoData(options, report);
+    WarnIfNoEndRecord(report);
     const FileReport written = WriteRawFile(PathFromUtf8(output), image);
     if (!written.ok()) {
         PrintError(written.message);

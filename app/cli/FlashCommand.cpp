@@ -10,6 +10,8 @@
 
 #include "Commands.h"
 #include "DeviceSource.h"
+#include "DownloadMessages.h"
+#include "EndRecordCheck.h"
 #include "ExitCode.h"
 #include "JsonOutput.h"
 #include "Messages.h"
@@ -89,6 +91,7 @@ private:
 int FlashSession::Run() {
     if (Talkative()) {
         fmt::print("File:     {}\nChecksum: {}\n", options.file.file, summary.checksum);
+        std::fflush(stdout);
     }
     if (!source.CanReachDevices()) {
         PrintError("Can't open device!");
@@ -207,6 +210,7 @@ DownloadOutcome FlashSession::Flash(const std::string& path, bool showDevice) {
         return source.CheckReceived(device, downloader.GetImage());
     };
     DownloadOutcome outcome;
+    if (InterruptRequested()) downloader.RequestStop();
     std::thread worker = StartWorkerThread(
         [&] { outcome = RunDownloadFlow(downloader, view, request); });
     worker.join();
@@ -368,6 +372,18 @@ int RunFlash(const FlashOptions& options) {
     // As the dialog does: the file first, then the device.
     if (!LoadIntoDownloader(options.file, downloader)) return kExitFileError;
     WarnIfNoData(options.file, downloader.GetFileReport());
+    // The flow's refusal of a file that may be cut short, said once before any waiting,
+    // station or device: none would be flashed.
+    if (const std::optional<DownloadOutcome> refused =
+            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
+        PrintError("{} {}", kFailureMessage, refused->reason);
+        if (options.json && !options.watch) {
+            FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),
+                                 std::string(DownloadCodeName(refused->code)), refused->reason, {}};
+            PrintFlashJson(summary);
+        }
+        return kExitFileError;
+    }
     if (options.watch) return RunStation(options, *source, downloader);
 
     FlashSession session(options, *source, downloader);

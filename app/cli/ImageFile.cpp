@@ -1,5 +1,6 @@
 #include "ImageFile.h"
 
+#include "DownloadMessages.h"
 #include "HexReader.h"
 #include "LoadReportText.h"
 #include "Messages.h"
@@ -46,6 +47,10 @@ bool LoadIntoDownloader(const FileOptions& options, CDownloader& downloader) {
 
 bool HoldsNoData(const FileReport& report, FileFormat format) {
     return format == FileFormat::kBin ? report.rawBytesRead == 0 : report.bytesStored == 0;
+}
+
+void WarnIfNoEndRecord(const FileReport& report) {
+    if (report.endRecordMissing) PrintError("warning: {}", NoEndRecordText(report));
 }
 
 void WarnIfNoData(const FileOptions& options, const FileReport& report) {

@@ -34,5 +34,7 @@ bool LoadIntoDownloader(const FileOptions& options, CDownloader& downloader);
 // True when the loaded file put nothing into the image, which would then flash blank.
 bool HoldsNoData(const FileReport& report, FileFormat format);
 void WarnIfNoData(const FileOptions& options, const FileReport& report);
+// Warns that a HEX file without its end-of-file record may be cut short (and is not flashed).
+void WarnIfNoEndRecord(const FileReport& report);
 
 }  // namespace fwu::cli

@@ -52,8 +52,7 @@ json ToJson(const DownloadOutcome& outcome) {
 // Paths and messages come from the system and need not be valid UTF-8: replace, never throw.
 // An indent below 0 puts the document on one line.
 void Print(const json& document, int indent = 2) {
-    fmt::print("{}\n", document.dump(indent, ' ', false, json::error_handler_t::replace));
-    std::fflush(stdout);
+    PrintOut(document.dump(indent, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace
@@ -76,10 +75,10 @@ void PrintFlashJson(const FlashSummary& summary) {
     });
 }
 
-void PrintUnitJson(const UnitRecord& record) {
+void PrintUnitJson(const UnitRecord& record, const std::string& logError) {
     const DownloadOutcome& outcome = record.outcome;
     const DeviceIdentity& device = outcome.device;
-    Print(json{
+    json unit{
               {"time", IsoUtc(record.finished)},
               {"file", record.file},
               {"checksum", record.checksum},
@@ -92,8 +91,9 @@ void PrintUnitJson(const UnitRecord& record) {
               {"report_count", outcome.reportsTotal},
               {"duration_ms", outcome.duration.count()},
               {"reason", outcome.reason},
-          },
-          -1);
+          };
+    if (!logError.empty()) unit["log_error"] = logError;
+    Print(unit, -1);
 }
 
 }  // namespace fwu::cli

@@ -17,7 +17,8 @@ void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
 struct FlashSummary {
     std::string file;
     std::string checksum;
-    std::string result;  // "ok", "error", "no_device", "interrupted", "ambiguous"
+    std::string result;  // "ok", "error", "no_device", "interrupted", "ambiguous",
+                         // "no_end_record"
     std::string reason;  // why, when the result is not "ok"
     std::vector<DownloadOutcome> devices;
 };
@@ -29,6 +30,7 @@ void PrintFlashJson(const FlashSummary& summary);
 
 // One line: {time, file, checksum, path, port, serial, kind, result, reports_sent,
 // report_count, duration_ms, reason}, the log's fields.
-void PrintUnitJson(const UnitRecord& record);
+// With "log_error" when the unit's line could not be written to the log.
+void PrintUnitJson(const UnitRecord& record, const std::string& logError = {});
 
 }  // namespace fwu::cli

@@ -2,14 +2,28 @@
 
 namespace fwu::cli {
 
+namespace {
+
+// A console that is gone (a closed pipe, a closed terminal) must not end the program: what
+// it cannot show is dropped, the work and the log go on.
+void Write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    std::clearerr(stream);
+}
+
+}  // namespace
+
+void PrintOut(std::string_view text) { Write(stdout, text); }
+
 void PrintError(std::string_view text) {
     std::fflush(stdout);  // keeps the order of lines when both streams go to one terminal
-    fmt::print(stderr, "{}: {}\n", kProgramName, text);
+    Write(stderr, fmt::format("{}: {}\n", kProgramName, text));
 }
 
 void PrintAdvice(std::string_view text) {
     std::fflush(stdout);
-    fmt::print(stderr, "{}", text);
+    Write(stderr, text);
 }
 
 std::string VidPid(std::uint16_t vendorId, std::uint16_t productId) {
@@ -33,7 +47,7 @@ std::string SerialAndPort(const InterfaceInfo& info) {
 std::string InterruptedText(const DownloadOutcome& outcome) {
     if (outcome.reportsSent == 0) {
         return fmt::format("Download interrupted before the first report: {} was not changed",
-                           outcome.device.path);
+                           outcome.device.path.empty() ? "the device" : outcome.device.path);
     }
     return fmt::format(
         "Download interrupted: {} holds a partial image ({} of {} reports sent) and "

@@ -19,6 +19,9 @@ namespace fwu::cli {
 
 inline constexpr std::string_view kProgramName = "firmware-update";
 
+// Text on stdout as it is, flushed; dropped without an error when stdout is gone.
+void PrintOut(std::string_view text);
+
 // One line on stderr: "firmware-update: <text>".
 void PrintError(std::string_view text);
 

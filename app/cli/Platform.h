@@ -23,7 +23,10 @@ bool StdoutIsTerminal();
 int TerminalColumns();
 
 // While an InterruptGuard lives, Ctrl-C no longer ends the process: it only sets a flag that
-// InterruptRequested() reports, so a download can stop between two reports. Not nestable.
+// InterruptRequested() reports, so a download can stop between two reports. So do the other
+// ways of being asked to end: SIGTERM, SIGHUP and a closed pipe on stdout (SIGPIPE) on
+// POSIX systems; closing the console window, logging off and shutting down on Windows.
+// Not nestable.
 class InterruptGuard {
 public:
     InterruptGuard();

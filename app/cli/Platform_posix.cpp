@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -18,7 +19,11 @@ namespace {
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-struct sigaction previousAction {};
+// What stops the tool as Ctrl-C does: Ctrl-C, `kill` and `systemctl stop`, a closed
+// terminal, and a closed pipe on stdout (whose writes then fail instead of ending the tool).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction previousActions[std::size(kStopSignals)] = {};
+struct sigaction previousFileSizeAction {};
 
 extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
@@ -60,19 +65,33 @@ InterruptGuard::InterruptGuard() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousAction);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &action, &previousActions[i]);
+    }
+    // A file size limit (ulimit -f) makes the write fail with an error the log reports,
+    // instead of ending the tool with a line half-written.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previousFileSizeAction);
 }
 
-InterruptGuard::~InterruptGuard() { sigaction(SIGINT, &previousAction, nullptr); }
+InterruptGuard::~InterruptGuard() {
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    }
+    sigaction(SIGXFSZ, &previousFileSizeAction, nullptr);
+}
 
 bool InterruptRequested() { return interrupted.load(); }
 
 std::thread StartWorkerThread(std::function<void()> body) {
-    // A new thread inherits the creator's signal mask: block SIGINT just for its creation.
+    // A new thread inherits the creator's signal mask: block the stop signals just for its
+    // creation.
     sigset_t block;
     sigset_t previous;
     sigemptyset(&block);
-    sigaddset(&block, SIGINT);
+    for (const int signal : kStopSignals) sigaddset(&block, signal);
     pthread_sigmask(SIG_BLOCK, &block, &previous);
     std::thread worker(std::move(body));
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

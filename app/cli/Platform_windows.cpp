@@ -13,11 +13,23 @@ namespace fwu::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> guarded{false};
 
+// Runs on a thread of its own. The system ends the process as soon as a close, log-off or
+// shutdown handler returns (and at the latest a few seconds later), so that handler waits
+// for the tool to finish its stop: the running units stop and are logged.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    interrupted.store(true);
-    return TRUE;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: interrupted.store(true); return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            interrupted.store(true);
+            for (int waited = 0; guarded.load() && waited < 20'000; waited += 50) Sleep(50);
+            return TRUE;
+        default: return FALSE;
+    }
 }
 
 std::string ToUtf8(const wchar_t* text) {
@@ -64,10 +76,14 @@ int TerminalColumns() {
 
 InterruptGuard::InterruptGuard() {
     interrupted.store(false);
+    guarded.store(true);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-InterruptGuard::~InterruptGuard() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+InterruptGuard::~InterruptGuard() {
+    guarded.store(false);
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
 
 bool InterruptRequested() { return interrupted.load(); }
 

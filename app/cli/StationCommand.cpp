@@ -2,7 +2,10 @@
 // choose) is flashed once as it is plugged in, several at once; a unit that stays plugged is
 // not flashed again until it has been unplugged. One line per unit as it starts and ends
 // (or a JSON object per unit with --json), one CSV line per finished unit in the log.
-// Ctrl-C: no new unit starts, running units stop between two reports.
+// Ctrl-C (and SIGTERM, SIGHUP, a closed stdout): no new unit starts, running units stop
+// between two reports; a unit that has not sent its first report is left untouched.
+// A log that can no longer be written: no new unit starts, the running ones finish, and
+// every unit that could not be logged is told on stderr (and in its JSON object).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +84,7 @@ private:
     int passed = 0;
     int failed = 0;
     int stopped = 0;
+    int unlogged = 0;
     bool logBroken = false;
 };
 
@@ -95,9 +99,8 @@ bool Station::OpenLog() {
 int Station::Run() {
     if (!OpenLog()) return kExitFileError;
     if (!options.json && !options.quiet) {
-        fmt::print("Station: {} (checksum {}); plug in the units, Ctrl-C to stop\n",
-                   options.file.file, checksum);
-        std::fflush(stdout);
+        PrintOut(fmt::format("Station: {} (checksum {}); plug in the units, Ctrl-C to stop\n",
+                             options.file.file, checksum));
     }
     std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
     Clock::time_point listed{};
@@ -110,10 +113,10 @@ int Station::Run() {
         Collect(std::chrono::milliseconds(0));
         changed = changes->WaitForChange(kTick);
     }
-    // Ctrl-C (or a log that can no longer be written): no new unit; the running ones stop
-    // between two reports and are logged as they end.
+    // No new unit. On Ctrl-C the running ones stop between two reports; after a log
+    // failure they finish. Either way each is logged (or told unlogged) as it ends.
     while (runner.RunningCount() > 0) {
-        runner.StopAll();
+        if (InterruptRequested()) runner.StopAll();
         Collect(kTick);
     }
     Collect(std::chrono::milliseconds(0));
@@ -121,14 +124,16 @@ int Station::Run() {
 }
 
 void Station::StartNewUnits() {
-    const std::vector<InterfaceInfo> present = Select(source.SupportedInterfaces(), options.selector);
-    // A unit that has been unplugged may be flashed again when it comes back.
-    std::erase_if(flashed, [&](const std::string& key) {
+    const InterfaceList listed = source.ListSupported();
+    const std::vector<InterfaceInfo> present = Select(listed.interfaces, options.selector);
+    // A unit that has been unplugged may be flashed again when it comes back. Only a
+    // complete listing tells that it is gone: one cut short misses units still plugged.
+    if (listed.end == ListEnd::kComplete) std::erase_if(flashed, [&](const std::string& key) {
         return std::none_of(present.begin(), present.end(),
                             [&](const InterfaceInfo& info) { return UnitKey(info) == key; });
     });
     for (const InterfaceInfo& device : present) {
-        if (CountReached()) return;
+        if (CountReached() || InterruptRequested()) return;
         if (flashed.count(UnitKey(device)) > 0 || runner.IsRunning(device.path)) continue;
         flashed.insert(UnitKey(device));
         ++started;
@@ -145,14 +150,16 @@ void Station::Collect(std::chrono::milliseconds atMost) {
 
 void Station::TellStart(const InterfaceInfo& device) const {
     if (options.json || options.quiet) return;
-    fmt::print("{}  start   {}\n", IsoUtc(std::chrono::system_clock::now()),
-               UnitName(IdentityOf(device)));
-    std::fflush(stdout);
+    PrintOut(fmt::format("{}  start   {}\n", IsoUtc(std::chrono::system_clock::now()),
+                         UnitName(IdentityOf(device))));
 }
 
-// Tells and logs one ended unit; false when the log could not be written.
+// Logs and then tells one ended unit (the durable record first: the console may be gone);
+// false when the log could not be written.
 bool Station::Finish(const DownloadOutcome& outcome) {
     const UnitRecord record{std::chrono::system_clock::now(), options.file.file, checksum, outcome};
+    std::string logError;
+    const bool logged = log.Append(record, logError);
     if (outcome.code == DownloadCode::kSent) {
         ++passed;
     } else if (outcome.code == DownloadCode::kStopped) {
@@ -161,25 +168,27 @@ bool Station::Finish(const DownloadOutcome& outcome) {
         ++failed;
     }
     if (options.json) {
-        PrintUnitJson(record);
+        PrintUnitJson(record, logged ? std::string() : logError);
     } else {
         std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", IsoUtc(record.finished),
                                        ResultWord(outcome.code), UnitName(outcome.device),
                                        static_cast<double>(outcome.duration.count()) / 1000.0);
         if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
         if (StdoutIsTerminal()) line += fmt::format("  [passed {}, failed {}]", passed, failed);
-        fmt::print("{}\n", line);
-        std::fflush(stdout);
+        PrintOut(line + "\n");
     }
-    std::string error;
-    if (log.Append(record, error)) return true;
-    PrintError("cannot write the log {}: {}; stopping the station", options.logPath, error);
+    if (logged) return true;
+    ++unlogged;
+    PrintError("{} ({}) is not in the log {}: {}{}", UnitName(outcome.device),
+               DownloadCodeName(outcome.code), options.logPath, logError,
+               logBroken ? "" : "; no new unit starts, the running ones finish");
     return false;
 }
 
 int Station::Summary() const {
     if (!options.json) {
-        PrintError("station ended: {} passed, {} failed, {} stopped", passed, failed, stopped);
+        PrintError("station ended: {} passed, {} failed, {} stopped{}", passed, failed, stopped,
+                   unlogged > 0 ? fmt::format(", {} not in the log", unlogged) : "");
     }
     if (logBroken) return kExitFileError;
     if (stopped > 0) return kExitInterrupted;

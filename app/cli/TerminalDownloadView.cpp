@@ -38,13 +38,15 @@ ProgressSample TerminalDownloadView::Sample() const {
 void TerminalDownloadView::StartProgressTimer() {
     start = std::chrono::steady_clock::now();
     started = true;
+    // Before the first report, on the downloading thread: Ctrl-C while the device was
+    // looked for leaves it untouched.
+    if (InterruptRequested()) downloader.RequestStop();
     ticking = true;
     ticker = std::thread([this] { Tick(); });
 }
 
 void TerminalDownloadView::Tick() {
     while (ticking) {
-        // Asked again on every tick: a Download that had not yet begun clears an earlier ask.
         if (InterruptRequested()) downloader.RequestStop();
         display.Update(Sample());
         std::this_thread::sleep_for(kPollInterval);

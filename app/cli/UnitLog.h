@@ -20,8 +20,10 @@ inline constexpr const char* kUnitLogHeader =
 // One field as CSV needs it: quoted when it holds a comma, a quote or a line end, with its
 // quotes doubled.
 std::string CsvField(const std::string& text);
-// A field a device or the system supplied: as CsvField, and one that begins with '=', '+',
-// '-' or '@' gets a leading "'" so that a spreadsheet shows it as text instead of running it.
+// A field a device or the system supplied: as CsvField, with every byte the console would
+// escape written as "\xHH" (no raw control byte reaches the file), and one that begins with
+// '=', '+', '-', '@', a TAB or a CR gets a leading "'" so that a spreadsheet shows it as text
+// instead of running it.
 std::string CsvUntrustedField(const std::string& text);
 
 // "2026-12-16T17:03:04Z"

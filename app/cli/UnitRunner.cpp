@@ -62,29 +62,41 @@ void UnitRunner::Start(const InterfaceInfo& device) {
     started.worker = StartWorkerThread([this, &started] { Run(started); });
 }
 
-// Worker thread.
+// Worker thread: a stop asked while the node is not yet openable ends the wait, and the
+// flow then leaves the device untouched.
 void UnitRunner::Run(Unit& unit) {
     const Clock::time_point until = Clock::now() + kOpenGrace;
-    while (!unit.device.canOpen && Clock::now() < until) {
+    InterfaceInfo device = unit.device;  // only this thread writes unit.device
+    const auto stopAsked = [&unit] {
+        if (InterruptRequested()) unit.downloader.RequestStop();
+        return unit.downloader.StopRequested();
+    };
+    while (!device.canOpen && Clock::now() < until && !stopAsked()) {
         std::this_thread::sleep_for(kOpenRetry);
         DeviceSelector same;
-        same.path = unit.device.path;
+        same.path = device.path;
         const std::vector<InterfaceInfo> now = Select(source.SupportedInterfaces(), same);
         if (now.empty()) break;  // gone again
-        unit.device = now.front();
+        device = now.front();
+        std::lock_guard lock(mutex);
+        unit.device = device;
     }
     QuietView view;
     DownloadRequest request;
-    request.devicePath = unit.device.path;
-    request.checkReceived = [this, &unit](const DeviceIdentity& device) {
-        return source.CheckReceived(device, unit.downloader.GetImage());
+    request.devicePath = device.path;
+    request.checkReceived = [this, &unit](const DeviceIdentity& identity) {
+        return source.CheckReceived(identity, unit.downloader.GetImage());
     };
+    stopAsked();
     DownloadOutcome outcome = RunDownloadFlow(unit.downloader, view, request);
     unit.downloader.CloseDevice();
     if (outcome.code == DownloadCode::kNoDevice) {
         // Gone between the listing and the opening: still the unit it was.
         outcome.code = DownloadCode::kCannotOpen;
-        outcome.device = IdentityOf(unit.device);
+        outcome.device = IdentityOf(device);
+    } else if (outcome.code == DownloadCode::kStopped && outcome.reportsSent == 0 &&
+               !outcome.device.kind) {
+        outcome.device = IdentityOf(device);  // stopped before it was opened
     }
     std::lock_guard lock(mutex);
     unit.done = true;

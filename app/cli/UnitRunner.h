@@ -31,7 +31,8 @@ public:
 
     // Starts a download to `device`. A device the system has just created may not be
     // openable for a moment (udev sets its permissions shortly after the node appears): the
-    // worker retries the opening for a while before it fails the unit.
+    // worker retries the opening for a while before it fails the unit. A unit that Ctrl-C
+    // (or StopAll) reaches before its first report is left untouched.
     void Start(const InterfaceInfo& device);
     bool IsRunning(const std::string& path) const;
     int RunningCount() const;

@@ -8,6 +8,8 @@
 #include "DownloadFlow.h"
 #include "DownloadMessages.h"
 #include "EngineTestSupport.h"
+#include "ImageTestFiles.h"
+#include "RawImageFile.h"
 #include "SimulatedTransport.h"
 
 namespace fwu {
@@ -140,6 +142,47 @@ TEST_F(DownloadFlowTest, StopBetweenReportsIsItsOwnOutcome) {
     EXPECT_EQ(outcome.reportsSent, 10);
     EXPECT_EQ(outcome.reason, "stopped by user: the device holds a partial image");
     EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download error!"));
+}
+
+// A HEX file that ends without its end-of-file record loads, but is never flashed: the
+// device is not even looked for, and the message names the file and its last line.
+TEST_F(DownloadFlowTest, AFileWithoutItsEndRecordIsRefused) {
+    const int device = sim.AddDevice(DeviceKind::kBlock64);
+    test::TempDir dir;
+    test::WriteFile(dir / "cut.hex", test::HexRecord(0, 0, {1, 2, 3}) + "\n" +
+                                         test::HexRecord(0, 3, {4}) + "\n");
+    ASSERT_TRUE(downloader.LoadHexFile(dir / "cut.hex"));
+    const DownloadOutcome outcome = RunDownloadFlow(downloader, view);
+    EXPECT_EQ(outcome.code, DownloadCode::kNoEndRecord);
+    EXPECT_EQ(DownloadCodeName(outcome.code), "no_end_record");
+    EXPECT_EQ(sim.State(device).opens, 0);
+    EXPECT_EQ(view.calls, Calls{"message Download error!"});
+    const std::string name = DisplayName(dir / "cut.hex");
+    EXPECT_EQ(view.message, "Download error!\n\n" + name +
+                                " ends at line 2 (\":0100030004F8\") without an end-of-file "
+                                "record: it may be cut short; nothing was flashed.\n\nCopy or "
+                                "download the file again, and open it again.");
+    // A later load that fails leaves the image, and the refusal, as they were.
+    EXPECT_FALSE(downloader.LoadHexFile(dir / "missing.hex"));
+    EXPECT_EQ(RunDownloadFlow(downloader, view).code, DownloadCode::kNoEndRecord);
+}
+
+// Asked while the caller still waited for the device: the device is not even opened.
+TEST_F(DownloadFlowTest, AStopAskedBeforeTheFlowLeavesTheDeviceUntouched) {
+    SimulatedInterface unit = SimulatedDeviceOf(DeviceKind::kChunk8);
+    unit.path = "unit";
+    const int device = sim.Add(unit);
+    downloader.RequestStop();
+    DownloadRequest request;
+    request.devicePath = "unit";
+    const DownloadOutcome outcome = Run(request);
+    EXPECT_EQ(outcome.code, DownloadCode::kStopped);
+    EXPECT_EQ(outcome.reportsSent, 0);
+    EXPECT_EQ(outcome.device.path, request.devicePath);
+    EXPECT_EQ(outcome.reason, "stopped before the first report: the device is unchanged");
+    EXPECT_EQ(sim.State(device).opens, 0);
+    EXPECT_EQ(view.calls, Calls{"message Download error!"});
+    EXPECT_EQ(Run(request).code, DownloadCode::kSent) << "the stop was used up";
 }
 
 TEST_F(DownloadFlowTest, ChosenDeviceIsTakenWhateverTheTableOrder) {

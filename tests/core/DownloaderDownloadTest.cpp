@@ -252,10 +252,18 @@ TEST_F(DownloadTest, StopRequestEndsBetweenReports) {
     EXPECT_FALSE(state.model->HasError());
 }
 
-TEST_F(DownloadTest, NextDownloadClearsAStopRequest) {
+// A stop asked before the download began stops it before its first report, and is used up
+// by it: the download after that runs whole.
+TEST_F(DownloadTest, AStopAskedBeforeTheDownloadStopsItAndIsUsedUp) {
     const int device = sim.AddDevice(DeviceKind::kAddressed32);
     Start();
     downloader.RequestStop();
+    EXPECT_FALSE(downloader.Download());
+    EXPECT_EQ(downloader.GetDownloadStatus(), CDownloader::DownloadStatus::kStopped);
+    EXPECT_EQ(downloader.GetDownloadError(),
+              "stopped before the first report: the device is unchanged");
+    EXPECT_EQ(sim.State(device).writes, 0);
+    EXPECT_FALSE(downloader.StopRequested());
     EXPECT_TRUE(downloader.Download()) << downloader.GetDownloadError();
     EXPECT_TRUE(sim.State(device).model->Complete());
 }

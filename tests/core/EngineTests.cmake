@@ -11,6 +11,7 @@ fwu_add_test(hid_device_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/HidDeviceTest.cpp
 fwu_add_test(downloader_download_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderDownloadTest.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)
 fwu_add_test(download_flow_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadFlowTest.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/ImageTestFiles.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)
 fwu_add_test(device_identity_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeviceIdentityTest.cpp
              LIBS fwu_core)

@@ -95,10 +95,10 @@ std::string RandomImageText(Image& expected, const std::string& lineEnd) {
     return text + ":00000001FF" + lineEnd;
 }
 
-TEST(HexReaderFile, CrLfAndLfFilesOfManyRecordsReadAlike) {
+TEST(HexReaderFile, CrLfLfAndCrFilesOfManyRecordsReadAlike) {
     TempDir dir;
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-        SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CR LF");
+    for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : lineEnd == "\r" ? "CR" : "CR LF");
         Image expected;
         WriteFile(dir / "full.hex", RandomImageText(expected, lineEnd));
         Image image;

@@ -218,15 +218,40 @@ TEST_P(HexCaseTest, GivesImageAndReport) {
     }
     EXPECT_EQ(report.endLine, c.endLine);
     EXPECT_EQ(report.endType, c.endType);
+    EXPECT_EQ(report.endRecordMissing, c.endType < 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HexCaseTest,
                          ::testing::Combine(::testing::ValuesIn(AllCases()),
-                                            ::testing::Values("\n", "\r\n")),
+                                            ::testing::Values("\n", "\r\n", "\r")),
                          [](const auto& param) {
+                             const std::string& end = std::get<1>(param.param);
                              return std::string(std::get<0>(param.param).name) +
-                                    (std::get<1>(param.param) == "\n" ? "_LF" : "_CRLF");
+                                    (end == "\n" ? "_LF" : end == "\r\n" ? "_CRLF" : "_CR");
                          });
+
+// A file cut short: it loads, and its report names the last line for the refusal to flash.
+TEST(HexReader, AFileWithoutItsEndRecordNamesItsLastLine) {
+    std::istringstream in(":0400100001020304E2\r\n:0400200001020304D2\r\n:0400");
+    Image image;
+    const FileReport report = ReadHex(in, "cut.hex", image);
+    ASSERT_TRUE(report.ok()) << report.message;
+    EXPECT_TRUE(report.endRecordMissing);
+    EXPECT_EQ(report.name, "cut.hex");
+    EXPECT_EQ(report.lastLine, 3);
+    EXPECT_EQ(report.lastLineText, ":0400");
+    EXPECT_EQ(report.dataRecords, 2);
+}
+
+// A CR LF split by the reader's 64 KiB chunks is one line end, not two: line numbers hold.
+TEST(HexReader, ACrLfAcrossReadChunksIsOneLineEnd) {
+    std::string text(64 * 1024 - 1, 'x');  // one line that ends right at the chunk's end
+    text += "\r\n:04001000010203\r\n";
+    std::istringstream in(text);
+    Image image;
+    const FileReport report = ReadHex(in, "t.hex", image);
+    EXPECT_EQ(report.message, "t.hex:2: record too short for its byte count");
+}
 
 }  // namespace
 }  // namespace fwu

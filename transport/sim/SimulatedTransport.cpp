@@ -301,8 +301,15 @@ OpenResult SimulatedTransport::OpenEntry(Entry& entry) {
 std::optional<std::string> SimulatedTransport::CheckReceived(const std::string& path,
                                                              const Image& expected) const {
     std::lock_guard lock(mutex);
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const auto& entry) { return entry->setup.path == path; });
+    // A node is reused once its device is gone: the device there now is the one flashed,
+    // else the last one that was there.
+    const auto atPath = [&](const auto& entry) { return entry->setup.path == path; };
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [&](const auto& entry) { return atPath(entry) && Present(*entry); });
+    if (found == entries.end()) {
+        const auto last = std::find_if(entries.rbegin(), entries.rend(), atPath);
+        found = last == entries.rend() ? entries.end() : std::prev(last.base());
+    }
     if (found == entries.end() || !(*found)->state.model) return std::nullopt;
     const DeviceModel& model = *(*found)->state.model;
     if (model.HasError()) return "the simulated device rejected the download: " + model.Error();

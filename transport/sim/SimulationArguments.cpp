@@ -30,7 +30,7 @@ constexpr FaultSpec kFaultSpecs[] = {
     {"pace", ValueKind::kNumber, 0, 60000},    {"arrive", ValueKind::kWhole, 0, 1e9},
     {"leave", ValueKind::kWhole, 1, 1e9},      {"locked", ValueKind::kWhole, 1, 1e9},
     {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
-    {"path", ValueKind::kText, 0, 0},
+    {"path", ValueKind::kText, 0, 0},         {"cutlist", ValueKind::kNone, 0, 0},
 };
 
 struct Fault {
@@ -88,7 +88,7 @@ std::string ParseValue(std::string_view text, Fault& fault) {
     }
     const bool whole = setup.value == ValueKind::kWhole;
     const auto value = ParseNumber(text);
-    if (!value || *value < setup.lowest || *value > setup.highest ||
+    if (!value || !std::isfinite(*value) || *value < setup.lowest || *value > setup.highest ||
         (whole && std::floor(*value) != *value)) {
         return fmt::format("{} needs a {}number from {} to {}", setup.name, whole ? "whole " : "",
                            setup.lowest, setup.highest);
@@ -106,7 +106,7 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-            "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P or path=P",
+            "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P or cutlist",
             name);
     }
     fault.setup = setup;
@@ -144,6 +144,7 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "serial") device.serialNumber = fault.text;
     if (name == "port") device.usbPort = fault.text;
     if (name == "path" && !fault.text.empty()) device.path = fault.text;
+    if (name == "cutlist") device.cutsListShort = true;
     if (name == "noopen") {
         device.canOpen = false;
         device.openError = std::strerror(EACCES);

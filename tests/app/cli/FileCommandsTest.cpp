@@ -65,6 +65,33 @@ TEST_F(CliTest, ConvertWritesTheWholeImage) {
     EXPECT_THAT(eof.err, HasSubstr("blank image"));
 }
 
+// The input under another name (a symbolic or a hard link) is still the input: refused,
+// and the file is as it was.
+TEST_F(CliTest, ConvertNeverReplacesItsInput) {
+    const std::string before = ReadBytes(FullHex());
+    std::filesystem::create_symlink(FullHex(), Path("link.hex"));
+    std::filesystem::create_hard_link(FullHex(), Path("hard.hex"));
+    for (const char* other : {"link.hex", "hard.hex"}) {
+        const RunResult result = Run({"convert", FullHex(), Path(other)});
+        EXPECT_EQ(result.exitCode, 2) << other;
+        EXPECT_THAT(result.err, HasSubstr("is the input file")) << other;
+        EXPECT_EQ(ReadBytes(FullHex()), before) << other;
+    }
+}
+
+// An existing raw image is replaced whole, through a link the file it names; no temporary
+// file is left beside it.
+TEST_F(CliTest, ConvertReplacesAnOldImageWhole) {
+    File("old.bin", "old");
+    std::filesystem::create_symlink(Path("old.bin"), Path("via-link.bin"));
+    ASSERT_EQ(Run({"convert", FullHex(), Path("via-link.bin")}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("via-link.bin")));
+    EXPECT_EQ(ReadBytes(Path("old.bin")), Text(PatternImage()));
+    for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(CliTest, InfoOfAFullImage) {
     RunResult result = Run({"info", FullHex()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -163,6 +190,13 @@ const FailingCommand kFailingCommands[] = {
      "too small for Addressed32 reports: they need at least 35 bytes"},
     {"AllAndDevice", {"flash", "@eof.hex", "--all", "--device", "sim0"}, 2, "--device"},
     {"WaitNotANumber", {"flash", "@eof.hex", "--wait=soon", "--simulate", "block64"}, 2, "--wait"},
+    {"WaitInfinite", {"flash", "@eof.hex", "--wait=inf", "--simulate", "block64"}, 2, "--wait=inf"},
+    {"WaitNaN", {"flash", "@eof.hex", "--wait=nan", "--simulate", "block64"}, 2, "--wait=nan"},
+    {"PaceNaN",
+     {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "pace=nan"},
+     2,
+     "pace needs a number"},
+    {"ConvertOntoItsInput", {"convert", "@eof.hex", "@eof.hex"}, 2, "is the input file"},
     {"UnknownFault",
      {"flash", "@eof.hex", "--simulate", "block64", "--simulate-fault", "melt=1"},
      2,

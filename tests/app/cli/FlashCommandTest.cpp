@@ -11,6 +11,7 @@ namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -303,12 +304,53 @@ TEST_F(CliTest, VerboseShowsTheDeviceLayersTraces) {
               "Request interface data error\nRequest interface data error\n");
 }
 
+// A HEX file cut short (no end-of-file record, the last line a lone CR ends): every way of
+// flashing refuses it before any device, naming the file and its last line; the file
+// commands read it and warn.
+TEST_F(CliTest, AFileWithoutItsEndRecordIsNeverFlashed) {
+    const std::string cut = File("cut.hex", ":0400100001020304E2\r:04002000");
+    const std::string said = "cut.hex ends at line 2 (\":04002000\") without an end-of-file "
+                             "record: it may be cut short";
+    const std::vector<std::vector<std::string>> flashes{
+        {"flash", cut, "--simulate", "block64"},
+        {"flash", cut, "--all", "--simulate", "block64", "--simulate", "chunk8"},
+        {"flash", cut, "--wait", "--simulate", "block64", "--simulate-fault", "arrive=600000"},
+        {"flash", cut, "--watch", "--count", "1", "--log", Path("units.csv"), "--simulate",
+         "block64"}};
+    for (const auto& flash : flashes) {
+        const RunResult result = Run(flash);
+        EXPECT_EQ(result.exitCode, 3) << flash[2];
+        EXPECT_THAT(result.err, HasSubstr("Download error! "));
+        EXPECT_THAT(result.err, HasSubstr(said + "; nothing was flashed")) << flash[2];
+        EXPECT_THAT(result.out, Not(HasSubstr("successful"))) << flash[2];
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("units.csv")));
+    const RunResult asJson = Run({"flash", cut, "--json", "--simulate", "block64"});
+    EXPECT_EQ(ParseJson(asJson)["result"], "no_end_record");
+
+    const RunResult info = Run({"info", cut});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_THAT(info.out, HasSubstr("line 2 (it has no end-of-file record: it may be cut short"));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"checksum", cut}, {"convert", cut, Path("cut.bin")}}) {
+        const RunResult result = Run(command);
+        EXPECT_EQ(result.exitCode, 0) << command[0];
+        EXPECT_THAT(result.err, HasSubstr("warning: " + cut.substr(0, cut.size() - 7) + said))
+            << command[0];
+    }
+}
+
 TEST_F(CliTest, WaitFlashesADeviceThatAppearsAndGivesUpAtItsTimeout) {
     RunResult late = Run({"flash", FullHex(), "--wait=20", "--simulate", "chunk8",
                           "--simulate-fault", "arrive=400"});
     EXPECT_EQ(late.exitCode, 0) << late.err;
     EXPECT_THAT(late.out, HasSubstr("Waiting for a supported device"));
     EXPECT_THAT(late.out, HasSubstr("Download successful!"));
+
+    // Longer than a clock can count: forever, not a wait that has ended before it began.
+    RunResult huge = Run({"flash", FullHex(), "--wait=1e300", "--simulate", "chunk8",
+                          "--simulate-fault", "arrive=400"});
+    EXPECT_EQ(huge.exitCode, 0) << huge.err;
 
     RunResult bySerial = Run({"flash", FullHex(), "--wait=20", "--serial", "LATE", "--simulate",
                               "chunk8", "--simulate", "chunk8", "--simulate-fault", "1:serial=LATE",

@@ -47,6 +47,10 @@ std::vector<std::vector<std::string>> LogRows(const std::string& path) {
     return rows;
 }
 
+const std::string kHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason\n";
+
 constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11;
 
 class StationTest : public CliTest {
@@ -148,13 +152,17 @@ TEST_F(StationTest, SerialAndPortNarrowWhatIsFlashed) {
 // What a device says is data: quoted as CSV requires, and never a formula in a spreadsheet.
 TEST_F(StationTest, LogQuotesFieldsAndDefusesFormulas) {
     const RunResult result = Station(
-        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate-fault",
-         "0:serial=A,\"B", "--simulate-fault", "1:serial==HYPERLINK(\"x\")", "--simulate-fault",
-         "1:write=3"});
+        {"--count", "4", "--simulate", "block64", "--simulate", "block64", "--simulate",
+         "block64", "--simulate", "block64", "--simulate-fault", "0:serial=A,\"B",
+         "--simulate-fault", "1:serial==HYPERLINK(\"x\")", "--simulate-fault", "1:write=3",
+         "--simulate-fault", "2:serial=\t=cmd", "--simulate-fault", "3:serial=\r\x1b[2J\x01"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     const std::string log = ReadText(Path("units.csv"));
     EXPECT_THAT(log, HasSubstr(",\"A,\"\"B\",Block64,ok,257,257,"));
     EXPECT_THAT(log, HasSubstr(",\"'=HYPERLINK(\"\"x\"\")\",Block64,error,2,257,"));
+    EXPECT_THAT(log, HasSubstr(",'\\x09=cmd,Block64,ok,"));
+    EXPECT_THAT(log, HasSubstr(",'\\x0D\\x1B[2J\\x01,Block64,ok,"));
+    EXPECT_EQ(log.find_first_of("\t\r\x1b\x01"), std::string::npos) << "no raw control byte";
     EXPECT_THAT(log, HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated)\n"));
 }
 
@@ -192,9 +200,91 @@ TEST_F(StationTest, CtrlCStopsRunningUnitsAndLogsThemAsStopped) {
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
         EXPECT_EQ(row[kResult], "interrupted");
-        EXPECT_EQ(row[kReason], "stopped by user: the device holds a partial image");
+        EXPECT_EQ(row[kReason], row[kSent] == "0"
+                                    ? "stopped before the first report: the device is unchanged"
+                                    : "stopped by user: the device holds a partial image");
     }
     EXPECT_THAT(result.err, HasSubstr("0 passed, 0 failed, 2 stopped"));
+}
+
+// Ctrl-C while a unit still waits for its node to become openable: it is not started after
+// all, in the station as in flash --all.
+TEST_F(StationTest, CtrlCBeforeTheFirstReportLeavesTheUnitUntouched) {
+    if (!InterruptsSupported()) GTEST_SKIP() << "no Ctrl-C for a child process here";
+    const std::vector<std::string> waiting{"--simulate", "chunk8", "--simulate-fault",
+                                           "locked=2500", "--simulate-fault", "pace=1"};
+    RunOptions interrupt;
+    interrupt.interruptWhen = "start   port";
+    const RunResult station = Station(waiting, interrupt);
+    ASSERT_TRUE(station.interruptSent) << station.out;
+    EXPECT_EQ(station.exitCode, 130) << station.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kResult], "interrupted");
+    EXPECT_EQ(rows[0][kSent], "0");
+    EXPECT_EQ(rows[0][kPath], "sim0");
+    EXPECT_EQ(rows[0][kReason], "stopped before the first report: the device is unchanged");
+
+    interrupt.interruptWhen = "Checksum:";
+    const RunResult all = Run(Concat({"flash", FullHex(), "--all"}, waiting), interrupt);
+    ASSERT_TRUE(all.interruptSent) << all.out;
+    EXPECT_EQ(all.exitCode, 130) << all.err;
+    EXPECT_THAT(all.out, HasSubstr("sim0: Chunk8 1d79:0101: Download interrupted before the "
+                                   "first report: sim0 was not changed"));
+}
+
+// The node of a unit that vanished half-way is reused by the next unit: that one is judged
+// by what it received itself.
+TEST_F(StationTest, AReusedNodeIsJudgedByTheUnitNowThere) {
+    const RunResult result = Station(
+        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate-fault",
+         "0:path=unit", "--simulate-fault", "0:vanish=100", "--simulate-fault", "1:path=unit",
+         "--simulate-fault", "1:arrive=1000"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][kResult], "error");
+    EXPECT_EQ(rows[0][kSent], "100");
+    EXPECT_EQ(rows[1][kResult], "ok") << rows[1][kReason];
+    EXPECT_EQ(rows[1][kSent], "257");
+}
+
+// A listing cut short (the system could not describe an interface before sim2) misses sim2
+// while it stays plugged: it must not be flashed again once the listing is whole.
+TEST_F(StationTest, AListingCutShortForgetsNoUnit) {
+    const RunResult result = Station(
+        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate",
+         "block64", "--simulate-fault", "0:cutlist", "--simulate-fault", "0:arrive=500",
+         "--simulate-fault", "0:leave=1200", "--simulate-fault", "2:arrive=2000"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][kPath], "sim1");
+    EXPECT_EQ(rows[1][kPath], "sim2") << "sim1 was flashed twice";
+}
+
+// A crash or a power cut mid-write left a last line without its end: the next line is not
+// glued onto it.
+TEST_F(StationTest, ATornLastLineIsEndedBeforeTheNextUnit) {
+    const std::string torn = "2026-12-16T17:03:04Z,full.hex,C0";
+    File("units.csv", kHeader + torn);
+    ASSERT_EQ(Station({"--count", "1", "--simulate", "block64"}).exitCode, 0);
+    const std::vector<std::string> lines = Lines(ReadText(Path("units.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], torn);
+    EXPECT_EQ(Rows()[1][kResult], "ok");
+}
+
+// Two units, one waiting for its node's permissions while the station asks which units run
+// (a data race the thread sanitizer build reports, and fails on).
+TEST_F(StationTest, AUnitWaitingForPermissionsBesideARunningOne) {
+    const RunResult result = Station({"--count", "2", "--simulate", "block64", "--simulate",
+                                      "chunk8", "--simulate-fault", "1:locked=600",
+                                      "--simulate-fault", "0:pace=0.5"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) EXPECT_EQ(row[kResult], "ok") << row[kReason];
 }
 
 // At once, not in turn: the quick device ends while the slow one, found first, still runs.

@@ -1,0 +1,98 @@
+#!/bin/bash
+# The station (flash --watch) and its log against what the operating system does to them:
+# real signals (SIGTERM, SIGHUP, SIGPIPE from a closed pipe), a real file size limit
+# (ulimit -f) and a real FIFO and device as the log.
+#
+# usage: station-faults.sh FIRMWARE-UPDATE SCRATCH-DIR
+set -u
+if [ $# -ne 2 ]; then
+    echo "usage: $0 FIRMWARE-UPDATE SCRATCH-DIR" >&2
+    exit 2
+fi
+tool=$(realpath "$1") scratch=$2
+failures=0
+rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
+printf ':0400000001020304F2\n:00000001FF\n' >fw.hex
+
+check() {  # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+rows() { tail -n +2 "$1"; }
+# Every row's reports_sent agrees with its result and reason: nothing misreported.
+truthful() {  # log
+    awk -F, 'NR > 1 {
+        if ($8 == "ok" && $9 != $10) exit 1
+        if ($8 == "interrupted" && $9 == 0 && $12 != "stopped before the first report: the device is unchanged") exit 1
+        if ($8 == "interrupted" && $9 > 0 && $12 != "stopped by user: the device holds a partial image") exit 1
+    }' "$1"
+}
+whole_lines() { [ ! -s "$1" ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
+
+# SIGTERM (systemctl stop) and SIGHUP (a closed terminal) stop the station as Ctrl-C does.
+for signal in TERM HUP; do
+    rm -f units.csv
+    "$tool" flash fw.hex --watch --log units.csv --simulate chunk8 --simulate chunk8 \
+        --simulate-fault pace=2 >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 100); do grep -q 'start   port 1-2' out.txt && break; sleep 0.05; done
+    sleep 0.3
+    kill -"$signal" "$pid"
+    wait "$pid"
+    status=$?
+    check "SIG$signal: exit 130 (got $status)" [ "$status" -eq 130 ]
+    check "SIG$signal: both units logged as interrupted" \
+        [ "$(rows units.csv | grep -c ',interrupted,')" -eq 2 ]
+    check "SIG$signal: reports_sent agree with the results" truthful units.csv
+    check "SIG$signal: the summary is printed" grep -q '0 passed, 0 failed, 2 stopped' err.txt
+done
+
+# A closed stdout (| head -3: the greeting and the two start lines): the station stops as on Ctrl-C; the unit that ended is in the
+# log all the same.
+rm -f units.csv
+"$tool" flash fw.hex --watch --log units.csv --simulate block64 --simulate chunk8 \
+    --simulate-fault 1:pace=2 2>err.txt | head -3 >/dev/null
+status=${PIPESTATUS[0]}
+check "closed stdout: not killed by SIGPIPE, exit 130 (got $status)" [ "$status" -eq 130 ]
+check "closed stdout: the finished unit is logged" grep -q ',sim0,.*,ok,257,257,' units.csv
+check "closed stdout: the running unit is logged as interrupted" grep -q ',sim1,.*,interrupted,' units.csv
+check "closed stdout: reports_sent agree with the results" truthful units.csv
+
+# A log that reaches the file size limit half-way: no new unit, the running ones finish
+# (they are not "stopped by user"), each unit that could not be logged is told with the
+# log's error, exit 3, and the file keeps only whole lines.
+rm -f units.csv
+"$tool" flash fw.hex --watch --log units.csv --count 1 --simulate block64 >/dev/null 2>&1
+line=$(tail -n 1 units.csv | wc -c)  # the log grows until one more such line would not fit
+while [ $(($(stat -c %s units.csv) + line)) -le 1024 ]; do tail -n 1 units.csv >>units.csv; done
+before=$(stat -c %s units.csv)
+(
+    ulimit -f 1
+    exec "$tool" flash fw.hex --watch --log units.csv --json --simulate block64 \
+        --simulate chunk8 --simulate-fault 1:pace=1 --simulate-fault 2:arrive=2500 \
+        --simulate block64 >full-out.txt 2>full-err.txt
+)
+status=$?
+check "log full: exit 3 (got $status)" [ "$status" -eq 3 ]
+check "log full: the file still ends with a whole line" whole_lines units.csv
+check "log full: what did not fit was cut back off" [ "$(stat -c %s units.csv)" -eq "$before" ]
+check "log full: the running unit finished" grep -q '"path":"sim1".*"result":"ok"' full-out.txt
+check "log full: both units that ran are told, each with the log's error" \
+    [ "$(grep -c '"log_error":"File too large"' full-out.txt)" -eq 2 ]
+check "log full: no unit started after the failure" bash -c "! grep -q '\"path\":\"sim2\"' full-out.txt"
+check "log full: stderr names the unlogged units" grep -q 'is not in the log units.csv: File too large' full-err.txt
+check "log full: nothing was stopped" bash -c "! grep -q interrupted full-out.txt"
+
+# Only a regular file is a log: a FIFO or a device is refused at once, nothing is flashed.
+mkfifo fifo.csv
+for log in fifo.csv /dev/null; do
+    timeout 10 "$tool" flash fw.hex --watch --log "$log" --count 1 --simulate block64 \
+        >out.txt 2>err.txt
+    status=$?
+    check "log $log: refused with exit 3 (got $status)" [ "$status" -eq 3 ]
+    check "log $log: says why" grep -q "cannot write the log $log: it is not a regular file; nothing was flashed" err.txt
+done
+
+[ "$failures" -eq 0 ] && echo "station faults: all passed" || echo "station faults: $failures failed"
+exit $((failures > 0))
