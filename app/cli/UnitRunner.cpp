@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform.h"
+#include "ReportFraming.h"
 
 namespace fwu::cli {
 
@@ -96,7 +97,9 @@ void UnitRunner::Run(Unit& unit) {
         outcome.device = IdentityOf(device);
     } else if (outcome.code == DownloadCode::kStopped && outcome.reportsSent == 0 &&
                !outcome.device.kind) {
-        outcome.device = IdentityOf(device);  // stopped before it was opened
+        // Stopped before it was opened: the unit it was, and the reports it would have had.
+        outcome.device = IdentityOf(device);
+        if (outcome.device.kind) outcome.reportsTotal = ReportCount(*outcome.device.kind);
     }
     std::lock_guard lock(mutex);
     unit.done = true;

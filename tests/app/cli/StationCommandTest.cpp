@@ -222,6 +222,7 @@ TEST_F(StationTest, CtrlCBeforeTheFirstReportLeavesTheUnitUntouched) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][kResult], "interrupted");
     EXPECT_EQ(rows[0][kSent], "0");
+    EXPECT_EQ(rows[0][kSent + 1], "2049");
     EXPECT_EQ(rows[0][kPath], "sim0");
     EXPECT_EQ(rows[0][kReason], "stopped before the first report: the device is unchanged");
 
