@@ -1,9 +1,10 @@
 #!/bin/bash
-# The station (flash --watch) and its log against what the operating system does to them:
-# real signals (SIGTERM, SIGHUP, SIGPIPE from a closed pipe), a real file size limit
-# (ulimit -f) and a real FIFO and device as the log.
+# The station (flash --watch), its log and convert against what the operating system does to
+# them: real signals (SIGTERM, SIGHUP, SIGPIPE from a closed pipe), a real file size limit
+# (ulimit -f), a real FIFO and device as the log, and a real full file system (a small
+# tmpfs, where the test runs as root).
 #
-# usage: station-faults.sh FIRMWARE-UPDATE SCRATCH-DIR
+# usage: os-faults.sh FIRMWARE-UPDATE SCRATCH-DIR
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: $0 FIRMWARE-UPDATE SCRATCH-DIR" >&2
@@ -94,5 +95,21 @@ for log in fifo.csv /dev/null; do
     check "log $log: says why" grep -q "cannot write the log $log: it is not a regular file; nothing was flashed" err.txt
 done
 
-[ "$failures" -eq 0 ] && echo "station faults: all passed" || echo "station faults: $failures failed"
+# convert onto a full disk: the old image stays whole, no temporary file is left.
+mkdir -p full
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=24k tmpfs full 2>/dev/null; then
+    head -c 16384 /dev/urandom >full/old.bin
+    before=$(md5sum <full/old.bin)
+    "$tool" convert fw.hex full/old.bin >/dev/null 2>err.txt
+    status=$?
+    check "full disk: convert fails with exit 3 (got $status)" [ "$status" -eq 3 ]
+    check "full disk: says why" grep -q 'full/old.bin: write error: No space left on device' err.txt
+    check "full disk: the old image is whole" [ "$(md5sum <full/old.bin)" = "$before" ]
+    check "full disk: nothing is left beside it" [ "$(ls full)" = old.bin ]
+    umount full
+else
+    echo "skipped: convert onto a full disk (needs root to mount a small tmpfs)"
+fi
+
+[ "$failures" -eq 0 ] && echo "OS faults: all passed" || echo "OS faults: $failures failed"
 exit $((failures > 0))
