@@ -65,7 +65,9 @@ std::unique_ptr<DeviceChanges> DeviceSource::WatchChanges() const {
     return MakeSystemDeviceChanges();
 }
 
-std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() { return ListSupported().interfaces; }
+std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() {
+    return ListSupported().interfaces;
+}
 
 InterfaceList DeviceSource::ListSupported() {
     InterfaceList list = transport->ListInterfaces();

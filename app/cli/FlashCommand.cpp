@@ -90,7 +90,7 @@ private:
 
 int FlashSession::Run() {
     if (Talkative()) {
-        fmt::print("File:     {}\nChecksum: {}\n", options.file.file, summary.checksum);
+        PrintOut(fmt::format("File:     {}\nChecksum: {}\n", options.file.file, summary.checksum));
         std::fflush(stdout);
     }
     if (!source.CanReachDevices()) {
@@ -121,7 +121,7 @@ bool FlashSession::Wait() {
         const std::string which = options.selector.Empty()
                                       ? std::string()
                                       : " (" + options.selector.Describe() + ")";
-        fmt::print("Waiting for a supported device{} (Ctrl-C to stop)...\n", which);
+        PrintOut(fmt::format("Waiting for a supported device{} (Ctrl-C to stop)...\n", which));
         std::fflush(stdout);
     }
     const bool forever = options.waitSeconds < 0;
@@ -273,7 +273,7 @@ void FlashSession::FlashAtOnce(const std::vector<InterfaceInfo>& targets) {
 void FlashSession::TellOutcome(const DownloadOutcome& outcome) {
     switch (outcome.code) {
         case DownloadCode::kSent:
-            if (!options.json) fmt::print("Download successful!\n");
+            if (!options.json) PrintOut("Download successful!\n");
             break;
         case DownloadCode::kStopped: PrintError(InterruptedText(outcome)); break;
         case DownloadCode::kCannotOpen:
@@ -291,14 +291,17 @@ void FlashSession::PrintResultLine(const DownloadOutcome& outcome) const {
                                          VidPid(device.vendorId, device.productId));
     switch (outcome.code) {
         case DownloadCode::kSent:
-            fmt::print("{}: Download successful! ({:.1f} s)\n", name, Seconds(outcome.duration));
+            PrintOut(fmt::format("{}: Download successful! ({:.1f} s)\n", name,
+                                 Seconds(outcome.duration)));
             break;
-        case DownloadCode::kStopped: fmt::print("{}: {}\n", name, InterruptedText(outcome)); break;
+        case DownloadCode::kStopped:
+            PrintOut(fmt::format("{}: {}\n", name, InterruptedText(outcome)));
+            break;
         case DownloadCode::kCannotOpen:
         case DownloadCode::kNoDevice:
-            fmt::print("{}: Can't open device! {}\n", name, outcome.reason);
+            PrintOut(fmt::format("{}: Can't open device! {}\n", name, outcome.reason));
             break;
-        default: fmt::print("{}: Download error! {}\n", name, outcome.reason); break;
+        default: PrintOut(fmt::format("{}: Download error! {}\n", name, outcome.reason)); break;
     }
     std::fflush(stdout);
 }

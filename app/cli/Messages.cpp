@@ -1,20 +1,31 @@
 #include "Messages.h"
 
+#include <cerrno>
+
+#include "Platform.h"
+
 namespace fwu::cli {
 
 namespace {
 
 // A console that is gone (a closed pipe, a closed terminal) must not end the program: what
 // it cannot show is dropped, the work and the log go on.
-void Write(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+// False when the stream failed; errno says why.
+bool Write(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+                         std::fflush(stream) == 0;
     std::clearerr(stream);
+    return written;
 }
 
 }  // namespace
 
-void PrintOut(std::string_view text) { Write(stdout, text); }
+// A closed pipe on stdout (`... | head`) stops a download as Ctrl-C does, whichever thread
+// wrote: SIGPIPE reaches only the writing thread, and the download's threads block it.
+void PrintOut(std::string_view text) {
+    if (!Write(stdout, text) && errno == EPIPE) RequestInterrupt();
+}
 
 void PrintError(std::string_view text) {
     std::fflush(stdout);  // keeps the order of lines when both streams go to one terminal

@@ -36,6 +36,9 @@ public:
 };
 
 bool InterruptRequested();
+// Asks for the same stop as Ctrl-C, from any thread: for a stdout that has been closed, which
+// a thread that blocks the stop signals only learns from a failed write.
+void RequestInterrupt();
 
 // Starts `body` on a new thread that never receives Ctrl-C itself, so the interrupt always
 // reaches the thread that watches for it and never breaks a write in progress.

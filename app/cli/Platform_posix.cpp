@@ -85,6 +85,8 @@ InterruptGuard::~InterruptGuard() {
 
 bool InterruptRequested() { return interrupted.load(); }
 
+void RequestInterrupt() { interrupted.store(true); }
+
 std::thread StartWorkerThread(std::function<void()> body) {
     // A new thread inherits the creator's signal mask: block the stop signals just for its
     // creation.

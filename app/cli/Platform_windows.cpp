@@ -87,6 +87,8 @@ InterruptGuard::~InterruptGuard() {
 
 bool InterruptRequested() { return interrupted.load(); }
 
+void RequestInterrupt() { interrupted.store(true); }
+
 // Console control events arrive on a thread of their own, never on the worker.
 std::thread StartWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
 

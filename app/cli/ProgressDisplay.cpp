@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "Messages.h"
 #include "Platform.h"
 
 namespace fwu::cli {
@@ -50,8 +51,7 @@ void ProgressDisplay::DrawBar(const ProgressSample& sample) {
     if (line == lastDrawn) return;
     // Blanks over whatever a longer line before left behind.
     const std::size_t blanks = lastDrawn.size() > line.size() ? lastDrawn.size() - line.size() : 0;
-    fmt::print("\r{}{}", line, std::string(blanks, ' '));
-    std::fflush(stdout);
+    PrintOut(fmt::format("\r{}{}", line, std::string(blanks, ' ')));
     lastDrawn = std::move(line);
 }
 
@@ -67,9 +67,8 @@ void ProgressDisplay::PrintLine(const ProgressSample& sample) {
     lastTenth = sample.progress / 1000;
     std::string line = Figures(sample);
     if (line == lastDrawn) return;
-    fmt::print("{}\n", line);
+    PrintOut(line + "\n");
     lastDrawn = std::move(line);
-    std::fflush(stdout);
 }
 
 void ProgressDisplay::Finish(ProgressSample sample, bool succeeded) {
@@ -81,7 +80,7 @@ void ProgressDisplay::Finish(ProgressSample sample, bool succeeded) {
     }
     if (mode == Mode::kBar) {
         DrawBar(sample);
-        fmt::print("\n");
+        PrintOut("\n");
     } else if (mode == Mode::kLines) {
         PrintLine(sample);  // the time taken, at least, has moved on
     }

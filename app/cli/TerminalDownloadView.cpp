@@ -24,10 +24,10 @@ TerminalDownloadView::~TerminalDownloadView() { StopProgressTimer(); }
 void TerminalDownloadView::DisableControls() {
     if (!showDevice) return;
     const InterfaceInfo& device = downloader.GetDevice().GetInterface();
-    fmt::print("Device:   {} {}, report length {}, {}{}\n", KindName(*downloader.GetDeviceKind()),
-               VidPid(device), device.outputReportByteLength, device.path,
-               SerialAndPort(device));
-    std::fflush(stdout);
+    // Written as the progress is: a closed stdout must not end the download half-way.
+    PrintOut(fmt::format("Device:   {} {}, report length {}, {}{}\n",
+                         KindName(*downloader.GetDeviceKind()), VidPid(device),
+                         device.outputReportByteLength, device.path, SerialAndPort(device)));
 }
 
 ProgressSample TerminalDownloadView::Sample() const {

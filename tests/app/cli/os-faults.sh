@@ -49,8 +49,8 @@ for signal in TERM HUP; do
     check "SIG$signal: the summary is printed" grep -q '0 passed, 0 failed, 2 stopped' err.txt
 done
 
-# A closed stdout (| head -3: the greeting and the two start lines): the station stops as on Ctrl-C; the unit that ended is in the
-# log all the same.
+# A closed stdout (| head -3: the greeting and the two start lines): the station stops as on
+# Ctrl-C; the unit that ended is in the log all the same.
 rm -f units.csv
 "$tool" flash fw.hex --watch --log units.csv --simulate block64 --simulate chunk8 \
     --simulate-fault 1:pace=2 2>err.txt | head -3 >/dev/null
@@ -59,6 +59,12 @@ check "closed stdout: not killed by SIGPIPE, exit 130 (got $status)" [ "$status"
 check "closed stdout: the finished unit is logged" grep -q ',sim0,.*,ok,257,257,' units.csv
 check "closed stdout: the running unit is logged as interrupted" grep -q ',sim1,.*,interrupted,' units.csv
 check "closed stdout: reports_sent agree with the results" truthful units.csv
+
+# flash alone, its progress into a pipe that closes: stopped as on Ctrl-C, and says so.
+"$tool" flash fw.hex --simulate chunk8 --simulate-fault pace=1 2>err.txt | head -1 >/dev/null
+status=${PIPESTATUS[0]}
+check "flash, closed stdout: exit 130 (got $status)" [ "$status" -eq 130 ]
+check "flash, closed stdout: tells what the device holds" grep -q 'Download interrupted' err.txt
 
 # A log that reaches the file size limit half-way: no new unit, the running ones finish
 # (they are not "stopped by user"), each unit that could not be logged is told with the

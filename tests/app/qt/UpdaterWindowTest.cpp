@@ -340,6 +340,22 @@ private slots:
         QCOMPARE(state.writes, ReportCount(kind));
     }
 
+    // A HEX file cut short loads, but the window refuses to flash it and says why.
+    void FileWithoutItsEndRecordIsNotFlashed() {
+        const int device = sim->AddDevice(DeviceKind::kBlock64);
+        const QString path = WriteFile(QStringLiteral("cut.hex"), ":0400100001020304E2\r\n");
+        Start();
+        QVERIFY(window->OpenFile(path));
+        DownloadAndWait();
+        const QString text = LastMessage();
+        QCOMPARE(FirstLine(text), QStringLiteral("Download error!"));
+        QVERIFY2(text.contains(QStringLiteral("cut.hex ends at line 1 (\":0400100001020304E2\") "
+                                              "without an end-of-file record: it may be cut "
+                                              "short; nothing was flashed")),
+                 qPrintable(text));
+        QCOMPARE(sim->State(device).writes, 0);
+    }
+
     void DeviceFailingMidwaySaysDownloadError() {
         SimulatedInterface failing = SimulatedDeviceOf(DeviceKind::kChunk8);
         failing.failWrite = 5;
