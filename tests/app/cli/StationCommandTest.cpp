@@ -276,15 +276,17 @@ TEST_F(StationTest, ATornLastLineIsEndedBeforeTheNextUnit) {
     EXPECT_EQ(Rows()[1][kResult], "ok");
 }
 
-// Two units, one waiting for its node's permissions while the station asks which units run
-// (a data race the thread sanitizer build reports, and fails on).
-TEST_F(StationTest, AUnitWaitingForPermissionsBesideARunningOne) {
-    const RunResult result = Station({"--count", "2", "--simulate", "block64", "--simulate",
-                                      "chunk8", "--simulate-fault", "1:locked=600",
-                                      "--simulate-fault", "0:pace=0.5"});
+// A unit waits for its node's permissions while a new unit arrives, so the station asks
+// which units run (a data race on the waiting unit's device, which the thread sanitizer
+// build reports, and fails on).
+TEST_F(StationTest, AUnitWaitingForPermissionsWhileOthersArrive) {
+    const RunResult result = Station({"--count", "3", "--simulate", "block64", "--simulate",
+                                      "chunk8", "--simulate", "block64", "--simulate-fault",
+                                      "1:locked=900", "--simulate-fault", "0:pace=0.5",
+                                      "--simulate-fault", "2:arrive=300"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) EXPECT_EQ(row[kResult], "ok") << row[kReason];
 }
 
