@@ -1,5 +1,7 @@
 #include "DownloadFlow.h"
 
+#include "TrustStep.h"
+
 namespace fwu {
 
 namespace {
@@ -81,6 +83,8 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kSent: return "ok";
         case DownloadCode::kFailed: return "error";
         case DownloadCode::kStopped: return "interrupted";
+        case DownloadCode::kUntrusted: return "untrusted";
+        case DownloadCode::kWrongDevice: return "wrong_device";
     }
     return "error";
 }
@@ -94,7 +98,16 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
         view.ShowOutcome(outcome);
         return outcome;
     }
+    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) {
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
     if (!OpenTarget(downloader, request, outcome)) {
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    if (RefuseWrongDevice(downloader.GetSignatureCheck(), outcome)) {
+        downloader.CloseDevice();
         view.ShowOutcome(outcome);
         return outcome;
     }

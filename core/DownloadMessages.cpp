@@ -9,7 +9,9 @@ std::string_view HeadlineOf(DownloadCode code) {
         case DownloadCode::kCannotOpen: return kNoDeviceMessage;
         case DownloadCode::kSent: return kSuccessMessage;
         case DownloadCode::kFailed:
-        case DownloadCode::kStopped: break;
+        case DownloadCode::kStopped:
+        case DownloadCode::kUntrusted:
+        case DownloadCode::kWrongDevice: break;
     }
     return kFailureMessage;
 }
@@ -28,6 +30,9 @@ std::string DetailOf(const DownloadOutcome& outcome) {
         case DownloadCode::kCannotOpen:
             return "No supported device is connected, or another program is using it. Connect "
                    "the device and click Download again.";
+        case DownloadCode::kUntrusted:
+        case DownloadCode::kWrongDevice:
+            return outcome.reason + "\n\nNothing was written to the device.";
         case DownloadCode::kFailed:
         case DownloadCode::kStopped: break;
     }

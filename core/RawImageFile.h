@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
+#include <string>
 
 #include "FileReport.h"
 #include "FirmwareImage.h"
@@ -11,6 +13,9 @@ namespace fwu {
 // Reads up to 16,384 bytes from the start of the file into `out`, which is first filled with
 // 0x00. `out` is only meaningful when the report is ok.
 FileReport ReadRawFile(const std::filesystem::path& path, Image& out);
+
+// The same from a stream; `name` prefixes messages.
+FileReport ReadRaw(std::istream& in, const std::string& name, Image& out);
 
 // Creates (or truncates) the file and writes the whole image.
 FileReport WriteRawFile(const std::filesystem::path& path, const Image& image);
