@@ -1,6 +1,7 @@
 #include "DownloadFlow.h"
 
 #include "EndRecordCheck.h"
+#include "TrustStep.h"
 
 namespace fwu {
 
@@ -84,6 +85,8 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kFailed: return "error";
         case DownloadCode::kStopped: return "interrupted";
         case DownloadCode::kNoEndRecord: return "no_end_record";
+        case DownloadCode::kUntrusted: return "untrusted";
+        case DownloadCode::kWrongDevice: return "wrong_device";
     }
     return "error";
 }
@@ -102,6 +105,10 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
         view.ShowOutcome(*refused);
         return *refused;
     }
+    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) {
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
     if (downloader.StopRequested()) {
         // Asked before the flow began (while the caller waited for the device): nothing is
         // opened, nothing is sent.
@@ -113,6 +120,11 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
         return outcome;
     }
     if (!OpenTarget(downloader, request, outcome)) {
+        view.ShowOutcome(outcome);
+        return outcome;
+    }
+    if (RefuseWrongDevice(downloader.GetSignatureCheck(), outcome)) {
+        downloader.CloseDevice();
         view.ShowOutcome(outcome);
         return outcome;
     }

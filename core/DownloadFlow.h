@@ -25,10 +25,12 @@ enum class DownloadCode {
     kFailed,      // a report could not be written; the device holds a partial image
     kStopped,     // stopped on request between two reports
     kNoEndRecord, // the HEX file ends without its end-of-file record: nothing was looked for
+    kUntrusted,   // a good signature by a trusted key is required and missing: nothing sent
+    kWrongDevice, // the signed file is not for the device found or chosen: nothing sent
 };
 
-// "no_file", "no_device", "cannot_open", "ok", "error", "interrupted", "no_end_record": the
-// codes' one
+// "no_file", "no_device", "cannot_open", "ok", "error", "interrupted", "no_end_record",
+// "untrusted", "wrong_device": the codes' one
 // spelling for scripts (--json, logs).
 std::string_view DownloadCodeName(DownloadCode code);
 
@@ -73,7 +75,8 @@ struct DownloadRequest {
     std::function<std::optional<std::string>(const DeviceIdentity&)> checkReceived;
 };
 
-// One download of the downloader's image. After kSent the device is closed; after a failure
+// One download of the downloader's image, refused before anything is written when the
+// loaded file's signature check says so (TrustStep.h). After kSent the device is closed; after a failure
 // it stays open (the next FindDevice or OpenDevice closes it).
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
                                 const DownloadRequest& request = {});

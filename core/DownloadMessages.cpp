@@ -10,7 +10,9 @@ std::string_view HeadlineOf(DownloadCode code) {
         case DownloadCode::kSent: return kSuccessMessage;
         case DownloadCode::kFailed:
         case DownloadCode::kStopped:
-        case DownloadCode::kNoEndRecord: break;
+        case DownloadCode::kNoEndRecord:
+        case DownloadCode::kUntrusted:
+        case DownloadCode::kWrongDevice: break;
     }
     return kFailureMessage;
 }
@@ -31,6 +33,9 @@ std::string DetailOf(const DownloadOutcome& outcome) {
                    "the device and click Download again.";
         case DownloadCode::kNoEndRecord:
             return outcome.reason + ".\n\nCopy or download the file again, and open it again.";
+        case DownloadCode::kUntrusted:
+        case DownloadCode::kWrongDevice:
+            return outcome.reason + "\n\nNothing was written to the device.";
         case DownloadCode::kFailed:
         case DownloadCode::kStopped: break;
     }

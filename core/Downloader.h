@@ -19,6 +19,7 @@
 #include "FileReport.h"
 #include "FirmwareImage.h"
 #include "HidDevice.h"
+#include "TrustPolicy.h"
 
 namespace fwu {
 
@@ -35,12 +36,23 @@ public:
     CDownloader& operator=(const CDownloader&) = delete;
 
     // --- Image side --------------------------------------------------------------------
-    // A failed load never changes the image or the loaded flag; GetFileReport() says why.
+    // A failed load never changes the image, the loaded flag or the signature check;
+    // GetFileReport() says why. Each load also judges the file's minisign signature (beside
+    // the file, or at `signature`) under the trust policy; the image is then made from the
+    // very bytes that were checked, read once.
     bool LoadBinFile(const std::filesystem::path& path);
     bool LoadHexFile(const std::filesystem::path& path);
+    bool LoadBinFile(const std::filesystem::path& path, const std::filesystem::path& signature);
+    bool LoadHexFile(const std::filesystem::path& path, const std::filesystem::path& signature);
     bool SaveBinFile(const std::filesystem::path& path);
-    // Takes the image another downloader has loaded (one file, several devices at once).
+    // Takes the image and signature check another downloader has loaded (one file,
+    // several devices at once).
     void UseImageOf(const CDownloader& loaded);
+    // Which signatures the next loads trust. The default trusts none and requires none.
+    void SetTrustPolicy(TrustPolicy policy) { trustPolicy = std::move(policy); }
+    const TrustPolicy& GetTrustPolicy() const { return trustPolicy; }
+    // The verdict on the loaded file's signature; the download flow refuses by it.
+    const SignatureCheck& GetSignatureCheck() const { return signatureCheck; }
     int GetChecksum() const;
     bool IsFileLoaded() const { return loaded != 0; }
     const Image& GetImage() const { return *image; }
@@ -98,8 +110,9 @@ private:
     // Report `index` of the whole sequence into `report`, then one write; false (and
     // downloadError set) on a stop request or a failed write.
     bool SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report);
-    using ImageReader = FileReport (*)(const std::filesystem::path&, Image&);
-    bool LoadWith(ImageReader read, const std::filesystem::path& path);
+    using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
+    bool LoadWith(ImageReader read, const std::filesystem::path& path,
+                  const std::filesystem::path& signature, bool explicitSignature);
     void ReplaceImage(const Image& fresh);
 
     std::uint8_t isChunk8 = 0;
@@ -113,6 +126,8 @@ private:
 
     FileReport fileReport;
     FileReport imageReport;
+    TrustPolicy trustPolicy;
+    SignatureCheck signatureCheck;
     std::string downloadError;
     std::string deviceOpenError;
     std::vector<InterfaceInfo> unopenable;

@@ -43,4 +43,31 @@ std::string OpenForWriting(const std::filesystem::path& path, std::ofstream& fil
     return DisplayName(path) + ": cannot create: " + ErrnoText(errno, "the system refused it");
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
+                          bool& tooLarge) {
+    bytes.clear();
+    tooLarge = false;
+    std::ifstream file;
+    if (std::string refused = OpenForReading(path, file); !refused.empty()) return refused;
+    std::string chunk(64 * 1024, '\0');
+    for (;;) {
+        errno = 0;
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (file.bad()) return DisplayName(path) + ": read error: " + ErrnoText(errno, "I/O error");
+        const auto got = static_cast<std::size_t>(file.gcount());
+        if (got == 0) return {};
+        if (bytes.size() + got > limit) {
+            bytes.clear();
+            tooLarge = true;
+            return {};
+        }
+        bytes.append(chunk.data(), got);
+    }
+}
+
+MemoryInput::MemoryInput(const std::string& bytes) : std::istream(static_cast<std::streambuf*>(this)) {
+    char* begin = const_cast<char*>(bytes.data());  // a get area is only read from
+    setg(begin, begin, begin + bytes.size());
+}
+
 }  // namespace fwu

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <fstream>
+#include <streambuf>
 #include <string>
 
 namespace fwu {
@@ -18,5 +20,17 @@ std::string OpenForReading(const std::filesystem::path& path, std::ifstream& fil
 
 // Creates or truncates `path` for binary writing; "<file>: cannot create: <reason>" on failure.
 std::string OpenForWriting(const std::filesystem::path& path, std::ofstream& file);
+
+// Reads the whole of `path` into `bytes` when it has at most `limit` bytes. Returns the
+// open or read error (named), or empty; `tooLarge` is set, and `bytes` left empty, when the
+// file is longer than `limit`.
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
+                          bool& tooLarge);
+
+// An input stream over bytes held in memory, which must outlive it.
+class MemoryInput : private std::streambuf, public std::istream {
+public:
+    explicit MemoryInput(const std::string& bytes);
+};
 
 }  // namespace fwu

@@ -15,24 +15,30 @@ std::string DisplayName(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
+FileReport ReadRaw(std::istream& in, const std::string& name, Image& out) {
     FileReport report;
-    std::ifstream file;
-    if (report.message = OpenForReading(path, file); !report.message.empty()) {
-        report.result = FileResult::kCannotOpen;
-        return report;
-    }
     out.fill(kRawFill);
     errno = 0;
-    file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
     // A short file sets eof and fail; only bad means the system failed the read.
-    if (file.bad()) {
+    if (in.bad()) {
         report.result = FileResult::kReadError;
-        report.message = DisplayName(path) + ": read error: " + ErrnoText(errno, "I/O error");
+        report.message = name + ": read error: " + ErrnoText(errno, "I/O error");
         return report;
     }
-    report.rawBytesRead = static_cast<long>(file.gcount());
+    report.rawBytesRead = static_cast<long>(in.gcount());
     return report;
+}
+
+FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
+    std::ifstream file;
+    if (std::string refused = OpenForReading(path, file); !refused.empty()) {
+        FileReport report;
+        report.result = FileResult::kCannotOpen;
+        report.message = std::move(refused);
+        return report;
+    }
+    return ReadRaw(file, DisplayName(path), out);
 }
 
 namespace {

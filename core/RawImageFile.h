@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
+#include <string>
 
 #include "FileReport.h"
 #include "FirmwareImage.h"
@@ -11,6 +13,9 @@ namespace fwu {
 // Reads up to 16,384 bytes from the start of the file into `out`, which is first filled with
 // 0x00. `out` is only meaningful when the report is ok.
 FileReport ReadRawFile(const std::filesystem::path& path, Image& out);
+
+// The same from a stream; `name` prefixes messages.
+FileReport ReadRaw(std::istream& in, const std::string& name, Image& out);
 
 // Writes the whole image to the file, or leaves it as it was: the image goes to a new file
 // beside it, flushed to the disk, that then replaces it (the file a link names, through a

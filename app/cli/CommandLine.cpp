@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kFooter =
     "Files are Intel HEX unless the name ends in .bin (any case); --format overrides.\n"
     "Exit status: 0 success, 1 download failed, 2 usage error, 3 file error,\n"
-    "4 no device, 130 interrupted (Ctrl-C).";
+    "4 no device, 5 refused by the trust policy (signature or device), 130 interrupted\n"
+    "(Ctrl-C). Trusted keys: minisign .pub files in the trusted-keys folder, and --trusted-key.";
 
 CLI::Validator Checked(std::string (*why)(std::string_view), const std::string& name) {
     return CLI::Validator([why](std::string& text) { return why(text); }, name);
@@ -35,6 +36,23 @@ void AddFile(CLI::App& command, FileOptions& file) {
     command.add_option("--format", file.format, "Read FILE as Intel HEX or raw binary")
         ->transform(CLI::IsMember({"hex", "bin"}, CLI::ignore_case))
         ->option_text("hex|bin");
+}
+
+// The trust policy's options, for every command that judges a signature.
+void AddTrust(CLI::App& command, FileOptions& file) {
+    command.add_option("--signature", file.signature,
+                       "The file's minisign signature (default: FILE.minisig)")
+        ->option_text("PATH");
+    command
+        .add_option("--trusted-key", file.trustedKeys,
+                    "Trust this minisign public key (.pub), as well as those in the trusted-keys "
+                    "folder (repeatable)")
+        ->option_text("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_flag("--require-signature", file.requireSignature,
+                     "Refuse a file without a good signature by a trusted key even when no key "
+                     "is installed");
 }
 
 void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
@@ -83,6 +101,7 @@ struct Parsed {
     FlashOptions flash;
     std::string wait;
     ListOptions list;
+    bool verifyJson = false;
 };
 
 void AddFileCommands(CLI::App& app, Parsed& parsed) {
@@ -93,6 +112,12 @@ void AddFileCommands(CLI::App& app, Parsed& parsed) {
     convert->add_option("OUT", parsed.output, "Raw image file to write")->required();
     CLI::App* info = app.add_subcommand("info", "Describe what the file puts into the image");
     AddFile(*info, parsed.file);
+    AddTrust(*info, parsed.file);
+    CLI::App* verify = app.add_subcommand(
+        "verify", "Check the file's signature: exit 0 when a trusted key made it, 5 otherwise");
+    AddFile(*verify, parsed.file);
+    AddTrust(*verify, parsed.file);
+    verify->add_flag("--json", parsed.verifyJson, "Print the signature's fields as JSON");
 }
 
 void AddReports(CLI::App& app, ReportsOptions& reports) {
@@ -115,6 +140,7 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
     FlashOptions& flash = parsed.flash;
     CLI::App* command = app.add_subcommand("flash", "Download the file to a supported device");
     AddFile(*command, flash.file);
+    AddTrust(*command, flash.file);
     AddSimulation(*command, flash.simulation);
     CLI::Option* device = command
                               ->add_option("--device", flash.selector.path,
@@ -178,6 +204,7 @@ int Dispatch(CLI::App& app, Parsed& parsed) {
     if (name == "checksum") return RunChecksum(parsed.file);
     if (name == "convert") return RunConvert(parsed.file, parsed.output);
     if (name == "info") return RunInfo(parsed.file);
+    if (name == "verify") return RunVerify(parsed.file, parsed.verifyJson);
     if (name == "reports") return RunReports(parsed.reports);
     if (name == "list") return RunList(parsed.list);
     if (!ParseWait(parsed.wait, parsed.flash)) return kExitUsage;

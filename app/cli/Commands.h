@@ -50,6 +50,8 @@ struct ListOptions {
 int RunChecksum(const FileOptions& options);
 int RunConvert(const FileOptions& options, const std::string& output);
 int RunInfo(const FileOptions& options);
+// 0 for a good signature by a trusted key, kExitUntrusted otherwise.
+int RunVerify(const FileOptions& options, bool json);
 int RunReports(const ReportsOptions& options);
 int RunFlash(const FlashOptions& options);
 // flash --watch: called by RunFlash with the file loaded into `loaded`.

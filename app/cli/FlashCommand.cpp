@@ -16,7 +16,9 @@
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "SignatureMessages.h"
 #include "TerminalDownloadView.h"
+#include "TrustOptions.h"
 #include "UnitRunner.h"
 
 namespace fwu::cli {
@@ -61,6 +63,7 @@ public:
         : options(options_), source(source_), downloader(downloader_) {
         summary.file = options.file.file;
         summary.checksum = ChecksumText(downloader.GetChecksum());
+        summary.signature = downloader.GetSignatureCheck();
     }
 
     int Run();
@@ -90,7 +93,8 @@ private:
 
 int FlashSession::Run() {
     if (Talkative()) {
-        PrintOut(fmt::format("File:     {}\nChecksum: {}\n", options.file.file, summary.checksum));
+        PrintOut(fmt::format("File:     {}\nChecksum: {}\n{}", options.file.file,
+                             summary.checksum, SignatureLine(downloader.GetSignatureCheck())));
         std::fflush(stdout);
     }
     if (!source.CanReachDevices()) {
@@ -338,6 +342,13 @@ int FlashSession::Status() {
         summary.result = "no_device";
         return kExitNoDevice;
     }
+    if (const auto refused = CountOf(devices, DownloadCode::kUntrusted) +
+                             CountOf(devices, DownloadCode::kWrongDevice);
+        refused > 0) {
+        summary.result = refused == CountOf(devices, DownloadCode::kUntrusted) ? "untrusted"
+                                                                               : "wrong_device";
+        return kExitUntrusted;
+    }
     if (CountOf(devices, DownloadCode::kSent) == all) {
         summary.result = "ok";
         return kExitOk;
@@ -373,7 +384,9 @@ int RunFlash(const FlashOptions& options) {
     CDownloader downloader(source->Transport());
     downloader.SetWriteTimeout(std::chrono::milliseconds(options.writeTimeoutMs));
     // As the dialog does: the file first, then the device.
-    if (!LoadIntoDownloader(options.file, downloader)) return kExitFileError;
+    if (const int status = LoadIntoDownloader(options.file, downloader); status != kExitOk) {
+        return status;
+    }
     WarnIfNoData(options.file, downloader.GetFileReport());
     // The flow's refusal of a file that may be cut short, said once before any waiting,
     // station or device: none would be flashed.
@@ -387,7 +400,14 @@ int RunFlash(const FlashOptions& options) {
         }
         return kExitFileError;
     }
-    if (options.watch) return RunStation(options, *source, downloader);
+    if (options.watch) {
+        // Every unit would be refused alike: say it once, before the first is plugged in.
+        if (const SignatureCheck& check = downloader.GetSignatureCheck(); check.Refused()) {
+            PrintError("Download error! {}", UntrustedReason(check));
+            return kExitUntrusted;
+        }
+        return RunStation(options, *source, downloader);
+    }
 
     FlashSession session(options, *source, downloader);
     return session.Run();

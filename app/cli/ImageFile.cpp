@@ -1,10 +1,12 @@
 #include "ImageFile.h"
 
 #include "DownloadMessages.h"
+#include "ExitCode.h"
 #include "HexReader.h"
 #include "LoadReportText.h"
 #include "Messages.h"
 #include "RawImageFile.h"
+#include "TrustOptions.h"
 
 namespace fwu::cli {
 
@@ -35,14 +37,20 @@ bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report)
     return Report(report);
 }
 
-bool LoadIntoDownloader(const FileOptions& options, CDownloader& downloader) {
+int LoadIntoDownloader(const FileOptions& options, CDownloader& downloader) {
+    TrustPolicy policy;
+    if (!MakeTrustPolicy(options, policy)) return kExitFileError;
+    downloader.SetTrustPolicy(std::move(policy));
     const std::filesystem::path path = PathFromUtf8(options.file);
-    if (FormatOf(options) == FileFormat::kBin) {
-        downloader.LoadBinFile(path);
+    const bool bin = FormatOf(options) == FileFormat::kBin;
+    if (options.signature.empty()) {
+        bin ? downloader.LoadBinFile(path) : downloader.LoadHexFile(path);
     } else {
-        downloader.LoadHexFile(path);
+        const std::filesystem::path signature = PathFromUtf8(options.signature);
+        bin ? downloader.LoadBinFile(path, signature) : downloader.LoadHexFile(path, signature);
     }
-    return Report(downloader.GetFileReport()) && downloader.IsFileLoaded();
+    return Report(downloader.GetFileReport()) && downloader.IsFileLoaded() ? kExitOk
+                                                                           : kExitFileError;
 }
 
 bool HoldsNoData(const FileReport& report, FileFormat format) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Downloader.h"
 #include "FileReport.h"
@@ -16,6 +17,10 @@ enum class FileFormat { kHex, kBin };
 struct FileOptions {
     std::string file;    // UTF-8, as given
     std::string format;  // "hex", "bin" or empty (decided by the name)
+    // The trust policy (--signature, --trusted-key, --require-signature).
+    std::string signature;  // empty: FILE.minisig
+    std::vector<std::string> trustedKeys;
+    bool requireSignature = false;
 };
 
 // A UTF-8 argument as a path; the narrow std::filesystem::path constructor would read it in
@@ -27,9 +32,10 @@ FileFormat FormatOf(const FileOptions& options);
 // Reads the file into `image`; on failure prints the report's message and returns false.
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report);
 
-// Loads the file into the downloader as the dialog's open commands do; on failure prints
-// the report's message and returns false.
-bool LoadIntoDownloader(const FileOptions& options, CDownloader& downloader);
+// Loads the file into the downloader as the dialog's open commands do, under the trust
+// policy of the system's trusted-keys folder and the options; on failure (of the file, or of
+// a --trusted-key that is no key) prints why and returns the exit status, else kExitOk.
+int LoadIntoDownloader(const FileOptions& options, CDownloader& downloader);
 
 // True when the loaded file put nothing into the image, which would then flash blank.
 bool HoldsNoData(const FileReport& report, FileFormat format);

@@ -49,6 +49,25 @@ json ToJson(const DownloadOutcome& outcome) {
     };
 }
 
+json ToJson(const SignatureCheck& check) {
+    const bool good = check.state == SignatureState::kGood;
+    const auto ifGood = [good](const std::string& text) { return good ? json(text) : json(nullptr); };
+    json forList = nullptr;
+    if (good && check.claims.listsDevices) forList = check.claims.forList;
+    return json{
+        {"state", std::string(SignatureStateName(check.state))},
+        {"required", check.required},
+        {"file", check.signatureFile},
+        {"key_id", check.keyId.empty() ? json(nullptr) : json(check.keyId)},
+        {"key_comment", ifGood(check.keyComment)},
+        {"key_file", ifGood(check.keyFile)},
+        {"trusted_comment", ifGood(check.trustedComment)},
+        {"version", ifGood(check.claims.version)},
+        {"for", forList},
+        {"reason", check.reason},
+    };
+}
+
 // Paths and messages come from the system and need not be valid UTF-8: replace, never throw.
 // An indent below 0 puts the document on one line.
 void Print(const json& document, int indent = 2) {
@@ -71,9 +90,12 @@ void PrintFlashJson(const FlashSummary& summary) {
         {"checksum", summary.checksum},
         {"result", summary.result},
         {"reason", summary.reason},
+        {"signature", ToJson(summary.signature)},
         {"devices", devices},
     });
 }
+
+void PrintSignatureJson(const SignatureCheck& check) { Print(ToJson(check)); }
 
 void PrintUnitJson(const UnitRecord& record, const std::string& logError) {
     const DownloadOutcome& outcome = record.outcome;

@@ -7,6 +7,7 @@
 
 #include "DownloadFlow.h"
 #include "HidTransport.h"
+#include "TrustPolicy.h"
 #include "UnitLog.h"
 
 namespace fwu::cli {
@@ -20,10 +21,16 @@ struct FlashSummary {
     std::string result;  // "ok", "error", "no_device", "interrupted", "ambiguous",
                          // "no_end_record"
     std::string reason;  // why, when the result is not "ok"
+    SignatureCheck signature;
     std::vector<DownloadOutcome> devices;
 };
 
-// {file, checksum, result, reason, devices: [ {path, kind, vid_pid, report_length, serial,
+// {state, required, file, key_id, key_comment, key_file, trusted_comment, version, for,
+//  reason}: `for` is null when the file names no devices; the key and comment fields are
+// null unless the state is "good".
+void PrintSignatureJson(const SignatureCheck& check);
+
+// {file, checksum, result, reason, signature, devices: [ {path, kind, vid_pid, report_length, serial,
 //  port, result, reason, reports_sent, report_count, duration_ms}, ... ]}; a device's result
 // is DownloadCodeName of its outcome.
 void PrintFlashJson(const FlashSummary& summary);

@@ -92,7 +92,7 @@ int RunReports(const ReportsOptions& options) {
     }
     PrintingTransport transport(choice, static_cast<std::uint16_t>(options.reportLength));
     CDownloader downloader(transport);
-    if (!LoadIntoDownloader(options.file, downloader)) return kExitFileError;
+    if (LoadIntoDownloader(options.file, downloader) != kExitOk) return kExitFileError;
     downloader.FindDevice();
     const bool ok = downloader.IsDeviceOpen() && downloader.Download();
     std::fflush(stdout);

@@ -51,6 +51,7 @@ std::string ResultWord(DownloadCode code) {
     switch (code) {
         case DownloadCode::kSent: return "passed";
         case DownloadCode::kStopped: return "STOPPED";
+        case DownloadCode::kWrongDevice: return "REFUSED";
         default: return "FAILED";
     }
 }

@@ -29,8 +29,19 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
                        "takes it: [N:]write=K, vanish=K, stall=K, short=K, noopen, length=L, "
                        "pace=MS, arrive=MS, leave=MS, serial=S, port=P; repeatable."),
         QStringLiteral("FAULT"));
+    const QCommandLineOption trustedKey(
+        QStringLiteral("trusted-key"),
+        QStringLiteral("Trust this minisign public key (.pub) as well as those in the "
+                       "trusted-keys folder; repeatable."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption requireSignature(
+        QStringLiteral("require-signature"),
+        QStringLiteral("Refuse a file without a good signature by a trusted key even when no "
+                       "key is installed."));
     parser.addOption(simulate);
     parser.addOption(fault);
+    parser.addOption(trustedKey);
+    parser.addOption(requireSignature);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Firmware file to open at start (.hex, or .bin "
                                                 "for a raw image)."),
@@ -54,6 +65,8 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
     if (const std::string why = SimulationError(options.simulation); !why.empty()) {
         return Usage(QString::fromStdString(why), parser.helpText());
     }
+    options.trustedKeys = parser.values(trustedKey);
+    options.requireSignature = parser.isSet(requireSignature);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) return Usage(QStringLiteral("give at most one FILE"), parser.helpText());
     if (!files.isEmpty()) options.file = files.constFirst();

@@ -1,5 +1,6 @@
 // The desktop program's command line:
-//   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]... [FILE]
+//   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]...
+//                       [--trusted-key FILE]... [--require-signature] [FILE]
 // The --simulate words are the command-line tool's (SimulationArguments.h): each --simulate
 // adds one simulated device, in the order given, and the program then uses only simulated
 // devices. FILE is opened at start.
@@ -18,6 +19,8 @@ namespace fwu::qt {
 struct GuiOptions {
     SimulationArguments simulation;
     std::optional<QString> file;
+    QStringList trustedKeys;  // beside those of the system's trusted-keys folder
+    bool requireSignature = false;
 };
 
 struct GuiCommandLine {

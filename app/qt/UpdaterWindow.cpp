@@ -20,6 +20,7 @@
 #include "AboutDialog.h"
 #include "DeviceLine.h"
 #include "ProgramIcon.h"
+#include "SignatureMessages.h"
 #include "Texts.h"
 
 namespace fwu::qt {
@@ -93,6 +94,11 @@ void UpdaterWindow::BuildControls() {
     checksum->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     checksum->setMinimumWidth(checksum->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD")));
     checksum->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    signature = new QLabel(QStringLiteral("none"), central);
+    signature->setObjectName(QStringLiteral("signature"));
+    signature->setWordWrap(true);
+    signature->setTextFormat(Qt::PlainText);
+    signature->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progressBar = new QProgressBar(central);
     progressBar->setObjectName(QStringLiteral("progress"));
     progressBar->setRange(0, 10000);
@@ -118,13 +124,16 @@ void UpdaterWindow::BuildControls() {
     grid->addWidget(openButton, 0, 3);
     grid->addWidget(FieldLabel(QStringLiteral("Checksum:"), checksum, central), 1, 0);
     grid->addWidget(checksum, 1, 1);
-    grid->addWidget(FieldLabel(QStringLiteral("Progress:"), progressBar, central), 2, 0);
-    grid->addWidget(progressBar, 2, 1, 1, 2);
-    grid->addWidget(downloadButton, 2, 3);
-    grid->addWidget(FieldLabel(QStringLiteral("Device:"), deviceLine, central), 3, 0,
+    grid->addWidget(FieldLabel(QStringLiteral("Signature:"), signature, central), 2, 0,
                     Qt::AlignTop);
-    grid->addWidget(deviceLine, 3, 1, 1, 3);
-    grid->setRowStretch(4, 1);
+    grid->addWidget(signature, 2, 1, 1, 3);
+    grid->addWidget(FieldLabel(QStringLiteral("Progress:"), progressBar, central), 3, 0);
+    grid->addWidget(progressBar, 3, 1, 1, 2);
+    grid->addWidget(downloadButton, 3, 3);
+    grid->addWidget(FieldLabel(QStringLiteral("Device:"), deviceLine, central), 4, 0,
+                    Qt::AlignTop);
+    grid->addWidget(deviceLine, 4, 1, 1, 3);
+    grid->setRowStretch(5, 1);
     setCentralWidget(central);
     fileName->setFocus();
 }
@@ -204,6 +213,7 @@ bool UpdaterWindow::Load(const QString& path, bool raw) {
 void UpdaterWindow::ShowLoadedFile(const QString& path) {
     fileName->setText(QFileInfo(path).absoluteFilePath());
     checksum->setText(ChecksumText(downloader.GetChecksum()));
+    signature->setText(QString::fromStdString(SignatureSummary(downloader.GetSignatureCheck())));
     statusBar()->clearMessage();
 }
 

@@ -44,6 +44,8 @@ public:
     ~UpdaterWindow() override;
 
     bool IsDownloading() const { return downloading; }
+    // Which signatures the next loads trust (see TrustPolicy.h); before the first file.
+    void SetTrustPolicy(TrustPolicy policy) { downloader.SetTrustPolicy(std::move(policy)); }
     const CDownloader& Downloader() const { return downloader; }
 
     // Opens a file given on the command line or dropped on the window: a raw image when its
@@ -94,6 +96,7 @@ private:
 
     QLineEdit* fileName = nullptr;
     QLabel* checksum = nullptr;
+    QLabel* signature = nullptr;
     QProgressBar* progressBar = nullptr;
     QLabel* deviceLine = nullptr;
     QPushButton* openButton = nullptr;

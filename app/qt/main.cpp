@@ -12,6 +12,7 @@
 #include "SimulatedTransport.h"
 #include "SimulationArguments.h"
 #include "SystemTransport.h"
+#include "SystemTrustedKeys.h"
 #include "Texts.h"
 #include "UpdaterWindow.h"
 
@@ -53,9 +54,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    fwu::TrustPolicy policy;
+    std::vector<std::filesystem::path> keys;
+    for (const QString& key : options.trustedKeys) keys.push_back(key.toStdU16String());
+    std::vector<std::string> warnings;
+    const std::string problem = fwu::BuildTrustPolicy(fwu::TrustedKeysFolder(), keys,
+                                                      options.requireSignature, policy, warnings);
+    for (const std::string& warning : warnings) {
+        Print(stderr, QStringLiteral("firmware-update-gui: warning: %1; signatures are required "
+                                     "all the same\n").arg(QString::fromStdString(warning)));
+    }
+    if (!problem.empty()) {
+        Print(stderr, QStringLiteral("firmware-update-gui: --trusted-key %1\n")
+                          .arg(QString::fromStdString(problem)));
+        return 2;
+    }
+    policy.keysFolder += " (or start the program with --trusted-key FILE)";
+
     fwu::qt::DialogPrompts prompts;
     fwu::qt::DeviceWatcher watcher(*transport, watchFolder);
     fwu::qt::UpdaterWindow window(*transport, prompts, watcher);
+    window.SetTrustPolicy(std::move(policy));
     if (options.simulation.Active()) {
         // For demos and scripts: each outcome on stdout as well.
         QObject::connect(&window, &fwu::qt::UpdaterWindow::downloadEnded,

@@ -228,7 +228,8 @@ TEST(DownloadCodeName, EveryCodeHasItsOneSpelling) {
     const std::vector<std::pair<DownloadCode, std::string_view>> names = {
         {DownloadCode::kNoFile, "no_file"},         {DownloadCode::kNoDevice, "no_device"},
         {DownloadCode::kCannotOpen, "cannot_open"}, {DownloadCode::kSent, "ok"},
-        {DownloadCode::kFailed, "error"},           {DownloadCode::kStopped, "interrupted"}};
+        {DownloadCode::kFailed, "error"},           {DownloadCode::kStopped, "interrupted"},
+        {DownloadCode::kUntrusted, "untrusted"},    {DownloadCode::kWrongDevice, "wrong_device"}};
     for (const auto& [code, name] : names) EXPECT_EQ(DownloadCodeName(code), name);
 }
 

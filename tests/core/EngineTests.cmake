@@ -20,3 +20,9 @@ fwu_add_test(golden_reports_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoldenReports
 # Most telling in the ThreadSanitizer build (the "tsan" preset).
 fwu_add_test(downloader_thread_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderThreadTest.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)
+# The trust step, with keys and signatures that minisign makes at test time.
+if(TARGET fwu_minisign_tool)
+    fwu_add_test(trust_flow_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrustFlowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageTestFiles.cpp
+        LIBS fwu_core fwu_transport_sim fwu_minisign_tool)
+endif()

@@ -22,3 +22,13 @@ fwu_add_test(core_hex_cross_check_test
     SOURCES HexCrossCheckTest.cpp ImageTestFiles.cpp
     LIBS fwu_core)
 target_compile_definitions(core_hex_cross_check_test PRIVATE FWU_SREC_CAT="${FWU_SREC_CAT_PATH}")
+
+# Signatures: keys and signatures made at test time by minisign, which a cross build lacks.
+if(NOT CMAKE_CROSSCOMPILING)
+    add_library(fwu_minisign_tool STATIC ${CMAKE_CURRENT_LIST_DIR}/MinisignTool.cpp)
+    target_include_directories(fwu_minisign_tool PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    fwu_warnings(fwu_minisign_tool)
+    fwu_add_test(core_signature_test
+        SOURCES SignatureTest.cpp ImageTestFiles.cpp
+        LIBS fwu_core fwu_minisign_tool)
+endif()

@@ -50,7 +50,8 @@ TEST_F(CliTest, FlashTellsFileChecksumDeviceAndProgressBeforeTheOutcome) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "File:     " + FullHex());
     EXPECT_EQ(lines[1], fmt::format("Checksum: {:04X}", ImageChecksum(PatternImage())));
-    EXPECT_EQ(lines[2], "Device:   Block64 0f0d:0055, report length 65, sim0, serial SIM0, port 1-1");
+    EXPECT_EQ(lines[2], "Signature: none (" + FullHex() + ".minisig)");
+    EXPECT_EQ(lines[3], "Device:   Block64 0f0d:0055, report length 65, sim0, serial SIM0, port 1-1");
     // Not a terminal: plain progress lines, the last one complete.
     EXPECT_THAT(lines[lines.size() - 2], HasSubstr("100%  257/257 reports"));
     EXPECT_EQ(lines.back(), "Download successful!");

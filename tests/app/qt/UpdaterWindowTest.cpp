@@ -23,6 +23,7 @@
 
 #include "DeviceLine.h"
 #include "FakePrompts.h"
+#include "MinisignTool.h"
 #include "ReportFraming.h"
 #include "SimulatedTransport.h"
 #include "Texts.h"
@@ -135,6 +136,37 @@ private slots:
         watcher.reset();
         files.reset();
         sim.reset();
+    }
+
+    // With a trusted key: the Signature: line under the checksum, and the refusals in the
+    // outcome box with nothing written.
+    void SignatureLineAndRefusals() {
+        if (!fwu::test::MinisignAvailable()) QSKIP("minisign is not installed");
+        const int device = sim->AddDevice(DeviceKind::kBlock64);
+        Start();
+        const fwu::test::MinisignKeys maker(files->path().toStdString(), "maker");
+        TrustPolicy policy;
+        QCOMPARE(AddTrustedKeyFile(policy, maker.PublicKey()), std::string());
+        window->SetTrustPolicy(policy);
+        const QString file = PatternFile();
+        OpenRaw(file);
+        QLabel* line = Find<QLabel>("signature");
+        QCOMPARE(line->text(), QStringLiteral("none (%1.minisig)").arg(file));
+        DownloadAndWait();
+        QVERIFY2(LastMessage().startsWith(QStringLiteral("Download error!\n\n%1 has no signature").arg(file)),
+                 qPrintable(LastMessage()));
+        QCOMPARE(prompts.messages.back().kind, MessageKind::kWarning);
+        QCOMPARE(sim->State(device).writes, 0);
+
+        maker.Sign(file.toStdString(), "for:Chunk8 version:1.4.2");
+        OpenRaw(file);
+        QVERIFY2(line->text().startsWith(QStringLiteral("good, key ")), qPrintable(line->text()));
+        QVERIFY(line->text().endsWith(QStringLiteral(", version 1.4.2, for Chunk8")));
+        DownloadAndWait();
+        QVERIFY2(LastMessage().contains(QStringLiteral("is signed for Chunk8, not for Block64 device 0F0D:0055")),
+                 qPrintable(LastMessage()));
+        QCOMPARE(sim->State(device).writes, 0);
+        QVERIFY(!AllDisabled(*window));
     }
 
     void StartsIdleWithEmptyFields() {

@@ -1,0 +1,17 @@
+// The trust policy as the command line gives it: the system's trusted-keys folder, then
+// every --trusted-key, and --require-signature.
+#pragma once
+
+#include "ImageFile.h"
+#include "TrustPolicy.h"
+
+namespace fwu::cli {
+
+// Fills `policy`; prints every folder file that is no key as a warning. False (after
+// saying why) when a --trusted-key file is no key.
+bool MakeTrustPolicy(const FileOptions& options, TrustPolicy& policy);
+
+// The Signature: line of info, flash and verify: "Signature: good, key ...".
+std::string SignatureLine(const SignatureCheck& check);
+
+}  // namespace fwu::cli

@@ -1,0 +1,155 @@
+#include "TrustPolicy.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "RawImageFile.h"
+#include "SignatureVerifier.h"
+
+namespace fwu {
+
+std::string AddTrustedKeyFile(TrustPolicy& policy, const std::filesystem::path& path) {
+    ReadResult<MinisignPublicKey> key = ReadPublicKeyFile(path);
+    if (auto* failed = std::get_if<ReadError>(&key)) return failed->text + " (not a minisign public key)";
+    policy.keys.push_back({std::get<MinisignPublicKey>(key), DisplayName(path)});
+    return {};
+}
+
+std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
+                                              const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".pub") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> problems;
+    for (const std::filesystem::path& file : files) {
+        if (std::string problem = AddTrustedKeyFile(policy, file); !problem.empty()) {
+            problems.push_back(std::move(problem));
+            policy.requireSignature = true;
+        }
+    }
+    return problems;
+}
+
+std::string BuildTrustPolicy(const std::filesystem::path& folder,
+                             const std::vector<std::filesystem::path>& keyFiles, bool require,
+                             TrustPolicy& policy, std::vector<std::string>& warnings) {
+    if (!folder.empty()) {
+        policy.keysFolder = DisplayName(folder);
+        warnings = AddTrustedKeysFolder(policy, folder);
+    }
+    for (const std::filesystem::path& file : keyFiles) {
+        if (std::string problem = AddTrustedKeyFile(policy, file); !problem.empty()) return problem;
+    }
+    policy.requireSignature = policy.requireSignature || require;
+    return {};
+}
+
+std::string_view SignatureStateName(SignatureState state) {
+    switch (state) {
+        case SignatureState::kNone: return "none";
+        case SignatureState::kGood: return "good";
+        case SignatureState::kBad: return "bad";
+        case SignatureState::kUnknownKey: return "unknown_key";
+        case SignatureState::kUnreadable: return "unreadable";
+    }
+    return "unreadable";
+}
+
+std::filesystem::path SignaturePathFor(const std::filesystem::path& firmwareFile) {
+    std::filesystem::path path = firmwareFile;
+    path += ".minisig";
+    return path;
+}
+
+SignatureCheck UncheckedSignature(const TrustPolicy& policy,
+                                  const std::filesystem::path& firmwareFile,
+                                  const std::filesystem::path& signaturePath, SignatureState state,
+                                  std::string reason) {
+    SignatureCheck check;
+    check.state = state;
+    check.required = policy.Requires();
+    check.firmwareFile = DisplayName(firmwareFile);
+    check.signatureFile = DisplayName(signaturePath);
+    check.reason = std::move(reason);
+    check.keysFolder = policy.keysFolder;
+    return check;
+}
+
+namespace {
+
+const TrustedKey* KeyFor(const TrustPolicy& policy, const KeyId& id) {
+    for (const TrustedKey& key : policy.keys) {
+        if (key.key.keyId == id) return &key;
+    }
+    return nullptr;
+}
+
+std::string BadReason(Verification verification) {
+    switch (verification) {
+        case Verification::kDataChanged:
+            return "the file does not match its signature: it was changed after it was signed, "
+                   "or the signature belongs to another file";
+        case Verification::kCommentChanged:
+            return "the signature's trusted comment was changed after it was signed";
+        case Verification::kNoCrypto: return "the signature library could not be started";
+        case Verification::kGood:
+        case Verification::kOtherKey: break;
+    }
+    return "the signature does not hold";
+}
+
+void Judge(const TrustPolicy& policy, const MinisignSignature& signature,
+           std::span<const std::uint8_t> data, SignatureCheck& check) {
+    check.keyId = KeyIdText(signature.keyId);
+    const TrustedKey* key = KeyFor(policy, signature.keyId);
+    if (!key) {
+        check.state = SignatureState::kUnknownKey;
+        check.reason = policy.keys.empty()
+                           ? "signed by key " + check.keyId + ", and no trusted key is installed"
+                           : "signed by key " + check.keyId + ", which is not a trusted key";
+        return;
+    }
+    const Verification verification = VerifySignature(key->key, signature, data);
+    if (verification != Verification::kGood) {
+        check.state = SignatureState::kBad;
+        check.reason = BadReason(verification);
+        return;
+    }
+    check.state = SignatureState::kGood;
+    check.reason.clear();
+    check.keyComment = key->key.untrustedComment;
+    check.keyFile = key->file;
+    check.trustedComment = signature.trustedComment;
+    check.claims = ParseTrustedComment(signature.trustedComment);
+}
+
+}  // namespace
+
+SignatureCheck CheckSignature(const TrustPolicy& policy, const std::filesystem::path& firmwareFile,
+                              std::span<const std::uint8_t> data,
+                              const std::filesystem::path& signaturePath, bool explicitPath) {
+    std::error_code ec;
+    if (!explicitPath && !std::filesystem::exists(signaturePath, ec)) {
+        return UncheckedSignature(policy, firmwareFile, signaturePath, SignatureState::kNone,
+                                  "no signature file " + DisplayName(signaturePath));
+    }
+    SignatureCheck check = UncheckedSignature(policy, firmwareFile, signaturePath,
+                                              SignatureState::kUnreadable, {});
+    ReadResult<std::string> text = ReadSmallFile(signaturePath);
+    if (auto* failed = std::get_if<ReadError>(&text)) {
+        check.reason = std::move(failed->text);
+        return check;
+    }
+    ReadResult<MinisignSignature> signature = ParseSignature(std::get<std::string>(text));
+    if (auto* failed = std::get_if<ReadError>(&signature)) {
+        check.reason = check.signatureFile + ": " + failed->text + " (not a minisign signature)";
+        return check;
+    }
+    Judge(policy, std::get<MinisignSignature>(signature), data, check);
+    return check;
+}
+
+}  // namespace fwu

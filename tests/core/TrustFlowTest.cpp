@@ -1,0 +1,170 @@
+// The trust policy in CDownloader's loads and the download flow's trust step: what is
+// refused, that a refused device receives nothing, and the words of each refusal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DownloadFlow.h"
+#include "DownloadMessages.h"
+#include "ImageTestFiles.h"
+#include "MinisignTool.h"
+#include "SignatureMessages.h"
+#include "SimulatedTransport.h"
+
+namespace fwu {
+namespace {
+
+class QuietView : public DownloadView {
+public:
+    void DisableControls() override {}
+    void RestoreControls() override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgress(int) override {}
+    void StartProgressTimer() override {}
+    void StopProgressTimer() override {}
+    void ShowOutcome(const DownloadOutcome& outcome) override { message = DownloadMessage(outcome); }
+    std::string message;
+};
+
+class TrustFlowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::MinisignAvailable()) GTEST_SKIP() << "minisign is not installed";
+        maker = std::make_unique<test::MinisignKeys>(dir.Path(), "maker");
+        test::WriteFile(firmware, test::HexRecord(0, 0, {1, 2, 3, 4}) + "\n:00000001FF\n");
+        policy.keysFolder = "/etc/firmware-update/trusted-keys";
+    }
+
+    void Trust(const test::MinisignKeys& keys) { ASSERT_EQ(AddTrustedKeyFile(policy, keys.PublicKey()), ""); }
+
+    // Loads the firmware under the policy and runs the flow against `kind`.
+    DownloadOutcome Flash(DeviceKind kind) {
+        device = sim.AddDevice(kind);
+        downloader.SetTrustPolicy(policy);
+        EXPECT_TRUE(downloader.LoadHexFile(firmware)) << downloader.GetFileReport().message;
+        return RunDownloadFlow(downloader, view);
+    }
+
+    test::TempDir dir;
+    std::filesystem::path firmware = dir / "fw.hex";
+    std::unique_ptr<test::MinisignKeys> maker;
+    TrustPolicy policy;
+    SimulatedTransport sim;
+    CDownloader downloader{sim};
+    QuietView view;
+    int device = -1;
+};
+
+TEST_F(TrustFlowTest, WithoutTrustedKeysEverythingFlashesAndTheSignatureIsShown) {
+    DownloadOutcome outcome = Flash(DeviceKind::kBlock64);
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    EXPECT_EQ(SignatureSummary(downloader.GetSignatureCheck()), "none (" + firmware.string() + ".minisig)");
+
+    maker->Sign(firmware, "for:Chunk8");
+    outcome = Flash(DeviceKind::kBlock64);  // for: is not checked without a trusted key
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    const SignatureCheck& check = downloader.GetSignatureCheck();
+    EXPECT_EQ(check.state, SignatureState::kUnknownKey);
+    EXPECT_EQ(SignatureSummary(check),
+              "unknown key: signed by key " + check.keyId + ", and no trusted key is installed");
+}
+
+TEST_F(TrustFlowTest, UntrustedFilesAreRefusedBeforeAnyDeviceIsOpened) {
+    Trust(*maker);
+    const test::MinisignKeys other(dir.Path(), "other");
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        SignatureState state;
+    } cases[] = {
+        {"unsigned", [] {}, SignatureState::kNone},
+        {"other key", [&] { other.Sign(firmware); }, SignatureState::kUnknownKey},
+        {"changed after signing",
+         [&] {
+             maker->Sign(firmware);
+             test::WriteFile(firmware, test::ReadFile(firmware) + "\n");
+         },
+         SignatureState::kBad},
+        {"empty .minisig", [&] { test::WriteFile(dir / "fw.hex.minisig", ""); }, SignatureState::kUnreadable},
+        {"huge .minisig", [&] { test::WriteFile(dir / "fw.hex.minisig", std::string(1 << 20, 'x')); },
+         SignatureState::kUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "fw.hex.minisig");
+        c.prepare();
+        const DownloadOutcome outcome = Flash(DeviceKind::kChunk8);
+        EXPECT_EQ(outcome.code, DownloadCode::kUntrusted);
+        EXPECT_EQ(downloader.GetSignatureCheck().state, c.state);
+        EXPECT_EQ(sim.State(device).opens, 0);
+        EXPECT_EQ(sim.State(device).writes, 0);
+        EXPECT_EQ(view.message.substr(0, 17), "Download error!\n\n");
+        EXPECT_NE(view.message.find("fw.hex"), std::string::npos) << view.message;
+        EXPECT_NE(view.message.find(policy.keysFolder), std::string::npos) << view.message;
+        EXPECT_NE(view.message.find("Nothing was written to the device."), std::string::npos);
+    }
+}
+
+TEST_F(TrustFlowTest, ForListsTheDevicesTheFileGoesInto) {
+    Trust(*maker);
+    maker->Sign(firmware, "for:Chunk8 version:1.4.2");
+    DownloadOutcome outcome = Flash(DeviceKind::kBlock64);
+    EXPECT_EQ(outcome.code, DownloadCode::kWrongDevice);
+    EXPECT_EQ(sim.State(device).writes, 0);
+    EXPECT_FALSE(sim.State(device).open);
+    EXPECT_EQ(outcome.reason, firmware.string() + " is signed for Chunk8, not for Block64 device "
+              "0F0D:0055. Connect a device the file is made for, or use the file made for this device.");
+
+    sim.Unplug(device);
+    outcome = Flash(DeviceKind::kChunk8);
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    EXPECT_EQ(sim.State(device).writes, 2049);
+    const SignatureCheck& check = downloader.GetSignatureCheck();
+    EXPECT_EQ(SignatureSummary(check), "good, key " + check.keyId + " (minisign public key " +
+                                           check.keyId + "), version 1.4.2, for Chunk8");
+}
+
+TEST_F(TrustFlowTest, RequireSignatureWithoutKeysSaysWhereKeysGo) {
+    policy.requireSignature = true;
+    maker->Sign(firmware);
+    const DownloadOutcome outcome = Flash(DeviceKind::kChunk8);
+    EXPECT_EQ(outcome.code, DownloadCode::kUntrusted);
+    EXPECT_NE(outcome.reason.find("no trusted key is installed"), std::string::npos) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("minisign .pub files in /etc/firmware-update/trusted-keys"),
+              std::string::npos) << outcome.reason;
+}
+
+TEST_F(TrustFlowTest, ANamedSignatureFileAndAFailedLoadKeepTheEarlierVerdict) {
+    Trust(*maker);
+    maker->Sign(firmware, "", true, dir / "elsewhere.sig");
+    downloader.SetTrustPolicy(policy);
+    ASSERT_TRUE(downloader.LoadHexFile(firmware, dir / "elsewhere.sig"));
+    EXPECT_EQ(downloader.GetSignatureCheck().state, SignatureState::kGood);
+    EXPECT_FALSE(downloader.LoadHexFile(dir / "gone.hex"));
+    EXPECT_EQ(downloader.GetSignatureCheck().state, SignatureState::kGood);
+    ASSERT_TRUE(downloader.LoadHexFile(firmware, dir / "missing.sig"));
+    EXPECT_EQ(downloader.GetSignatureCheck().state, SignatureState::kUnreadable);
+    EXPECT_NE(downloader.GetSignatureCheck().reason.find("missing.sig: cannot open"), std::string::npos);
+}
+
+TEST_F(TrustFlowTest, AnUnreadableKeyInTheFolderStillRequiresSignatures) {
+    test::WriteFile(dir / "broken.pub", "not a key\n");
+    std::filesystem::copy_file(maker->PublicKey(), dir / "maker-copy.pub");
+    TrustPolicy folder;
+    const std::vector<std::string> problems = AddTrustedKeysFolder(folder, dir.Path());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("broken.pub: ends after line 1 of 2"), std::string::npos) << problems[0];
+    EXPECT_EQ(folder.keys.size(), 2u);  // maker.pub and its copy; maker.key is no .pub
+    EXPECT_TRUE(folder.Requires());
+    TrustPolicy onlyBroken;
+    std::filesystem::create_directory(dir / "only");
+    test::WriteFile(dir / "only" / "broken.pub", "");
+    AddTrustedKeysFolder(onlyBroken, dir / "only");
+    EXPECT_TRUE(onlyBroken.Requires());
+    TrustPolicy none;
+    EXPECT_TRUE(AddTrustedKeysFolder(none, dir / "absent").empty());
+    EXPECT_FALSE(none.Requires());
+}
+
+}  // namespace
+}  // namespace fwu
