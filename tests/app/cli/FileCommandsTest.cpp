@@ -69,9 +69,11 @@ TEST_F(CliTest, ConvertWritesTheWholeImage) {
 // and the file is as it was.
 TEST_F(CliTest, ConvertNeverReplacesItsInput) {
     const std::string before = ReadBytes(FullHex());
-    std::filesystem::create_symlink(FullHex(), Path("link.hex"));
+    std::error_code noSymlinks;  // Wine has none
+    std::filesystem::create_symlink(FullHex(), Path("link.hex"), noSymlinks);
     std::filesystem::create_hard_link(FullHex(), Path("hard.hex"));
     for (const char* other : {"link.hex", "hard.hex"}) {
+        if (!std::filesystem::exists(Path(other))) continue;
         const RunResult result = Run({"convert", FullHex(), Path(other)});
         EXPECT_EQ(result.exitCode, 2) << other;
         EXPECT_THAT(result.err, HasSubstr("is the input file")) << other;
@@ -83,9 +85,11 @@ TEST_F(CliTest, ConvertNeverReplacesItsInput) {
 // file is left beside it.
 TEST_F(CliTest, ConvertReplacesAnOldImageWhole) {
     File("old.bin", "old");
-    std::filesystem::create_symlink(Path("old.bin"), Path("via-link.bin"));
-    ASSERT_EQ(Run({"convert", FullHex(), Path("via-link.bin")}).exitCode, 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(Path("via-link.bin")));
+    std::error_code noSymlinks;  // Wine has none: then the file itself
+    std::filesystem::create_symlink(Path("old.bin"), Path("via-link.bin"), noSymlinks);
+    const std::string target = noSymlinks ? Path("old.bin") : Path("via-link.bin");
+    ASSERT_EQ(Run({"convert", FullHex(), target}).exitCode, 0);
+    EXPECT_EQ(std::filesystem::is_symlink(Path("via-link.bin")), !noSymlinks);
     EXPECT_EQ(ReadBytes(Path("old.bin")), Text(PatternImage()));
     for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
