@@ -31,6 +31,11 @@ make_images() {
     local work=$1
     head -c 16384 /dev/urandom > "$work/image.bin"
     srec_cat "$work/image.bin" -binary -o "$work/image.hex" -intel -output_block_size=16
+    # The same image signed for Chunk8 only, by a key made now (its secret part stays here).
+    cp "$work/image.hex" "$work/signed.hex"
+    minisign -G -W -p "$work/maker.pub" -s "$work/maker.key" </dev/null >/dev/null
+    minisign -S -s "$work/maker.key" -m "$work/signed.hex" -t "for:Chunk8 version:e2e" \
+        </dev/null >/dev/null
     say "test image: checksum $(od -An -v -tu1 "$work/image.bin" |
         awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%04X", s % 65536 }')"
 }
@@ -59,7 +64,8 @@ make_initramfs() {
     cp /bin/busybox "$(built_program "$build" firmware-update)" \
         "$(built_program "$build" uhid-device)" "$root/bin/"
     cp "$kernel"/hid.ko "$kernel"/uhid.ko "$kernel"/hid-generic.ko "$root/lib/modules/"
-    cp "$work/image.bin" "$work/image.hex" "$guest/scenarios.sh" "$root/e2e/"
+    cp "$work/image.bin" "$work/image.hex" "$work/signed.hex" "$work/signed.hex.minisig" \
+        "$work/maker.pub" "$guest/scenarios.sh" "$root/e2e/"
     install -m 755 "$guest/init" "$root/init"
     (cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet)
     console_archive

@@ -163,6 +163,20 @@ scenario_flash() {
         expect_verdict dev complete=yes image=match error=none
 }
 
+# A file signed for Chunk8 by the trusted key: a Block64 device is refused and receives
+# nothing; a Chunk8 device gets the whole image.
+scenario_signed_for() {
+    start_device block --kind block64 || return 1
+    tool flash /e2e/signed.hex --trusted-key /e2e/maker.pub
+    stop_device block
+    expect_status 5 && expect_output "is signed for Chunk8, not for Block64 device 0F0D:0055" &&
+        expect_verdict block reports=0 || return 1
+    start_device chunk --kind chunk8 --expect /e2e/image.bin || return 1
+    tool flash /e2e/signed.hex --trusted-key /e2e/maker.pub
+    stop_device chunk
+    expect_status 0 && expect_verdict chunk complete=yes image=match error=none
+}
+
 scenario_list_json() {
     start_device first --kind addressed32 && start_device second --kind chunk8 || return 1
     tool list --json
