@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "MessageBoxes.h"
 #include "SystemTransport.h"
+#include "SystemTrustedKeys.h"
 #include "UpdaterDlg.h"
 
 namespace fwu {
@@ -31,6 +32,12 @@ BOOL CTQ415UpdaterApp::InitInstance() {
     }
     SystemFileChooser chooser;
     CTQ415UpdaterDlg dialog(*transport, chooser);
+    // The keys an administrator installed; a file there that is no key still makes
+    // signatures required, and the refusal names the folder.
+    TrustPolicy policy;
+    std::vector<std::string> unreadableKeys;
+    BuildTrustPolicy(TrustedKeysFolder(), {}, false, policy, unreadableKeys);
+    dialog.SetTrustPolicy(std::move(policy));
     if (dialog.DoModal() == -1) {
         ui::ShowError(nullptr, L"The program's window could not be created (error " +
                                    std::to_wstring(::GetLastError()) +

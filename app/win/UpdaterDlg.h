@@ -33,6 +33,9 @@ public:
     ~CTQ415UpdaterDlg() override;
 
     bool IsDownloading() const { return worker.IsBusy(); }
+    // Which signatures the file loads trust (TrustPolicy.h); before DoModal. Without a
+    // trusted key the dialog behaves as it always did.
+    void SetTrustPolicy(TrustPolicy policy) { downloader.SetTrustPolicy(std::move(policy)); }
 
 protected:
     BOOL OnInitDialog() override;

@@ -123,8 +123,9 @@ Watchdog::~Watchdog() {
     thread.join();
 }
 
-DialogHarness::DialogHarness(HidTransport& transport, FileChooser& chooser)
+DialogHarness::DialogHarness(HidTransport& transport, FileChooser& chooser, TrustPolicy policy)
     : dialog(transport, chooser) {
+    dialog.SetTrustPolicy(std::move(policy));
     std::promise<DWORD> threadId;
     uiThread = std::thread([this, &threadId] {
         threadId.set_value(::GetCurrentThreadId());

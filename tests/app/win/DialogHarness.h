@@ -72,7 +72,7 @@ private:
 
 class DialogHarness {
 public:
-    DialogHarness(HidTransport& transport, FileChooser& chooser);
+    DialogHarness(HidTransport& transport, FileChooser& chooser, TrustPolicy policy = {});
     ~DialogHarness();
     DialogHarness(const DialogHarness&) = delete;
     DialogHarness& operator=(const DialogHarness&) = delete;

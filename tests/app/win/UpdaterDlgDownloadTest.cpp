@@ -1,5 +1,8 @@
 // Downloads from the updater dialog: the outcome boxes, the progress bar, the controls
 // locked and restored, the device closed or left open, and the guards while a download runs.
+#include <fstream>
+
+#include "SystemTrustedKeys.h"
 #include "UpdaterDlgFixture.h"
 
 namespace fwu {
@@ -132,6 +135,37 @@ TEST_F(UpdaterDlgTest, RunningDownloadIgnoresDownloadFileCommandsAndClosing) {
     EXPECT_EQ(Dialog().Controls(), before);
     EXPECT_TRUE(sim.State(device).model->Complete());
     EXPECT_TRUE(Dialog().IsOpen());
+}
+
+// An administrator's key in the system's trusted-keys folder: the dialog then refuses an
+// unsigned file in its "Download error!" box, before any device is looked for.
+TEST_F(UpdaterDlgTest, WithAKeyInTheTrustedKeysFolderAnUnsignedFileIsRefused) {
+    const std::filesystem::path folder = TrustedKeysFolder();
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path key = folder / "dialog-test.pub";
+    {
+        // A public key only: nothing is signed with it here.
+        std::ofstream out(key, std::ios::binary);
+        out << "untrusted comment: minisign public key 345819E271F6CE41\nRWRBzvZx4hlYNN8CFsMaAAR0k71ASHi54Y3HLbOArLWyqb7MBfXUkhvM\n";
+    }
+    TrustPolicy policy;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(BuildTrustPolicy(folder, {}, false, policy, warnings), "");
+    std::filesystem::remove(key);
+    ASSERT_EQ(policy.keys.size(), 1u);
+
+    const int device = sim.AddDevice(DeviceKind::kChunk8);
+    Start(std::move(policy));
+    const std::filesystem::path file = OpenHex(L"unsigned.hex", kFourDataBytes);
+    Dialog().Click(IDOK);
+    const std::wstring box = Dialog().AnswerMessageBox();
+    EXPECT_EQ(FirstLine(box), L"Download error!");
+    EXPECT_NE(box.find(L"unsigned.hex has no signature"), std::wstring::npos);
+    EXPECT_NE(box.find(L"Firmware Update\\trusted-keys"), std::wstring::npos);
+    ASSERT_TRUE(Dialog().WaitUntilIdle());
+    EXPECT_EQ(sim.State(device).opens, 0);
+    EXPECT_EQ(sim.State(device).writes, 0);
 }
 
 }  // namespace

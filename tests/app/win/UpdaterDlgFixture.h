@@ -41,7 +41,9 @@ class UpdaterDlgTest : public ::testing::Test {
 protected:
     UpdaterDlgTest();
 
-    void Start() { harness = std::make_unique<DialogHarness>(sim, chooser); }
+    void Start(TrustPolicy policy = {}) {
+        harness = std::make_unique<DialogHarness>(sim, chooser, std::move(policy));
+    }
     DialogHarness& Dialog() { return *harness; }
 
     // Chooses `path` in the next file dialog and clicks the button that opens it; returns
