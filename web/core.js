@@ -73,6 +73,12 @@ class Core {
         this.module._fwu_choose_device(device.vendorId, device.productId, length);
     }
 
+    // The chosen device is gone: the next download finds none until another is chosen.
+    forget() {
+        this.module.chosenDevice = null;
+        this.module._fwu_forget_device();
+    }
+
     // Resolves when the download has ended and the view has shown its outcome: 1 sent,
     // 0 not, -1 another download was running.
     download() {

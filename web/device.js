@@ -17,12 +17,27 @@ export function webHidProblem() {
     return null;
 }
 
+// Whether `device` is one the page can flash: one of the kinds in `filters` (requestDevice
+// filters) with output reports. A device with several HID interfaces comes as one HIDDevice
+// per interface; only the ones with output reports take reports.
+export function isSupported(device, filters) {
+    return filters.some((f) => f.vendorId === device.vendorId && f.productId === device.productId) &&
+        outputReportItems(device).length > 0;
+}
+
 // Shows the browser's chooser, limited to the supported devices; null when the user chose
-// none. Must run inside a click handler. A device with several HID interfaces comes as one
-// HIDDevice per interface; the reports go to the first that has output reports.
+// none. Must run inside a click handler.
 export async function requestDevice(filters) {
     const devices = await navigator.hid.requestDevice({ filters });
-    return devices.find((device) => outputReportItems(device).length > 0) ?? devices[0] ?? null;
+    return devices.find((device) => isSupported(device, filters)) ?? devices[0] ?? null;
+}
+
+// The supported devices the browser has already let this page use (an earlier choice, or a
+// policy of a managed browser), in the order of the kind table.
+export async function grantedDevices(filters) {
+    const devices = (await navigator.hid.getDevices()).filter((device) => isSupported(device, filters));
+    const rank = (device) => filters.findIndex((f) => f.vendorId === device.vendorId && f.productId === device.productId);
+    return devices.sort((a, b) => rank(a) - rank(b));
 }
 
 function collectItems(collections, items) {

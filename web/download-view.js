@@ -3,7 +3,7 @@
 
 export class DownloadView {
     // `controls`: every input and button the user could press; `readProgress`: the core's
-    // progress value, read every 20 ms while a download runs.
+    // progress value, read once per animation frame while a download runs.
     constructor({ controls, bar, outcome, headline, detail }, readProgress) {
         this.controls = controls;
         this.bar = bar;
@@ -12,7 +12,11 @@ export class DownloadView {
         this.detail = detail;
         this.readProgress = readProgress;
         this.saved = [];
-        this.timer = 0;
+        this.frame = 0;
+        this.drawFrame = () => {
+            this.setProgress(this.readProgress());
+            this.frame = requestAnimationFrame(this.drawFrame);
+        };
     }
 
     disableControls() {
@@ -32,17 +36,18 @@ export class DownloadView {
     }
 
     setProgress(position) {
-        this.bar.value = position;
+        if (this.bar.value !== position) this.bar.value = position;
     }
 
+    // The bar follows the core at most once per frame the browser draws.
     startProgressTimer() {
         this.stopProgressTimer();
-        this.timer = setInterval(() => this.setProgress(this.readProgress()), 20);
+        this.frame = requestAnimationFrame(this.drawFrame);
     }
 
     stopProgressTimer() {
-        clearInterval(this.timer);
-        this.timer = 0;
+        cancelAnimationFrame(this.frame);
+        this.frame = 0;
     }
 
     // `code`: "ok", "error", "no_file", "no_device", "cannot_open".

@@ -1,5 +1,5 @@
 // Where files come from: the OpenFile input and a drop anywhere on the page. Each hands one
-// File to `onFile`.
+// File to `onFile`, which decides whether it can be loaded now.
 
 export function watchFileInput(input, onFile) {
     input.addEventListener('change', () => {
@@ -9,16 +9,16 @@ export function watchFileInput(input, onFile) {
     });
 }
 
-export function watchDrops(target, isEnabled, onFile) {
+export function watchDrops(target, onFile) {
     target.addEventListener('dragover', (event) => {
         event.preventDefault();
-        document.body.classList.toggle('dragging', isEnabled());
+        document.body.classList.add('dragging');
     });
     target.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
     target.addEventListener('drop', (event) => {
         event.preventDefault();
         document.body.classList.remove('dragging');
         const file = event.dataTransfer && event.dataTransfer.files[0];
-        if (file && isEnabled()) onFile(file);
+        if (file) onFile(file);
     });
 }

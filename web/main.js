@@ -1,7 +1,8 @@
-// The page: a file in, its checksum out; Connect chooses the device in the browser; Download
-// runs the C++ download flow, which writes every report through WebHID.
+// The page: a file in, its checksum out; the device is one the browser has already granted
+// or one chosen with Connect; Download runs the C++ download flow, which writes every report
+// through WebHID.
 import { startCore } from './core.js';
-import { outputReportItems, requestDevice, webHidProblem } from './device.js';
+import { grantedDevices, outputReportItems, requestDevice, webHidProblem } from './device.js';
 import { DownloadView } from './download-view.js';
 import { watchDrops, watchFileInput } from './file-input.js';
 
@@ -9,22 +10,41 @@ const $ = (id) => document.getElementById(id);
 const page = {
     fileInput: $('file-input'), fileName: $('file-name'), fileError: $('file-error'),
     checksum: $('checksum'), device: $('device'), connect: $('connect'), download: $('download'),
+    choiceRow: $('device-choice-row'), choice: $('device-choice'),
+    outcome: $('outcome'), outcomeDetail: $('outcome-detail'),
     loadReport: $('load-report'), loadReportBox: $('load-report-box'),
 };
+const UNPLUGGED_ADVICE = 'The device was unplugged. Plug it in again (the page chooses it ' +
+    'when it is the only supported device) or press Connect, then click Download.';
 let core = null;
-let chosen = null;       // the HIDDevice the user chose
+let filters = [];
+let chosen = null;       // the HIDDevice the next download goes to
+let chosenLabel = '';
+let offered = [];        // the granted devices in the choice, when there are several
 let loadedName = '';     // the file whose image is loaded
+let newestLoad = 0;      // files are read in turn; only the newest choice is loaded
 let downloading = false;
+let offerAfterDownload = false;
 
 function showText(element, text) {
     element.textContent = text;
     element.hidden = text === '';
 }
 
+function refuseLoad(file) {
+    const running = loadedName ? `a download of ${loadedName} is running` : 'a download is running';
+    showText(page.fileError, `${file.name} was not loaded: ${running}. ` +
+        'Choose or drop it again when the download has ended.');
+}
+
 async function loadFile(file) {
-    if (downloading) return;
+    if (downloading) return refuseLoad(file);
+    const ticket = ++newestLoad;
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (ticket !== newestLoad) return;  // another file was chosen while this one was read
+    if (downloading) return refuseLoad(file);
     const result = core.loadFile(file.name, bytes);
+    if (result.busy) return refuseLoad(file);
     page.fileName.textContent = file.name;
     page.checksum.textContent = core.checksumText();
     if (result.ok) loadedName = file.name;
@@ -40,35 +60,100 @@ function deviceLabel(device, length) {
         `(output reports of ${length} bytes)`;
 }
 
+function reportLength(device) {
+    return core.outputReportLength(outputReportItems(device));
+}
+
+function choose(device) {
+    if (chosen && chosen !== device && chosen.opened) chosen.close().catch(() => {});
+    chosen = device;
+    const length = reportLength(device);
+    core.choose(device, length);
+    chosenLabel = deviceLabel(device, length);
+    page.device.textContent = chosenLabel;
+    page.choice.value = String(offered.indexOf(device));
+}
+
+// Several granted devices: the user picks one; nothing is chosen for them.
+function showChoice(devices) {
+    offered = devices.length > 1 ? devices : [];
+    page.choice.replaceChildren(new Option(`Choose one of ${devices.length} devices`, '-1'),
+        ...offered.map((device, index) => new Option(deviceLabel(device, reportLength(device)), String(index))));
+    page.choice.value = String(offered.indexOf(chosen));
+    page.choiceRow.hidden = offered.length === 0;
+}
+
+// The devices the browser has granted this page, at start and whenever one is plugged in:
+// one is chosen as Connect would choose it; several are offered.
+async function offerGranted(gone = null) {
+    if (downloading) {
+        offerAfterDownload = true;
+        return;
+    }
+    let devices;
+    try {
+        devices = (await grantedDevices(filters)).filter((device) => device !== gone);
+    } catch (error) {
+        console.warn('listing the granted devices failed:', error);
+        return;
+    }
+    showChoice(devices);
+    if (!chosen && devices.length === 1) choose(devices[0]);
+}
+
 async function connect() {
     let device;
     try {
-        device = await requestDevice(core.kindFilters());
+        device = await requestDevice(filters);
     } catch (error) {
         page.device.textContent = `The browser refused to show its device chooser: ${error.message}`;
         return;
     }
-    if (!device) return;  // the user closed the chooser
-    if (chosen && chosen !== device && chosen.opened) await chosen.close().catch(() => {});
-    chosen = device;
-    const length = core.outputReportLength(outputReportItems(device));
-    core.choose(device, length);
-    page.device.textContent = deviceLabel(device, length);
+    if (device) choose(device);  // null: the user closed the chooser
+}
+
+// A failed download's last paragraph says what to do; once the device is gone that is to
+// plug it in again, not to click Download again.
+function adviseReconnect() {
+    const code = page.outcome.dataset.code;
+    if (page.outcome.hidden || (code !== 'error' && code !== 'interrupted')) return;
+    const paragraphs = page.outcomeDetail.textContent.split('\n\n');
+    if (paragraphs.length > 1) paragraphs.pop();
+    page.outcomeDetail.textContent = [...paragraphs, UNPLUGGED_ADVICE].join('\n\n');
+}
+
+function unplugged(device) {
+    if (device === chosen) {
+        chosen = null;
+        core.forget();
+        page.device.textContent = `${chosenLabel} \u2013 unplugged`;
+        if (!downloading) adviseReconnect();
+    }
+    offerGranted(device);
 }
 
 async function download() {
     if (downloading) return;
     downloading = true;
+    const device = chosen;
     try {
         await core.download();
     } finally {
         downloading = false;
     }
+    if (device && !chosen) adviseReconnect();  // unplugged during the download
+    if (offerAfterDownload) {
+        offerAfterDownload = false;
+        offerGranted();
+    }
 }
 
-function watchUnplug() {
-    navigator.hid.addEventListener('disconnect', (event) => {
-        if (event.device === chosen) page.device.textContent += ' \u2013 unplugged';
+function watchDevices() {
+    navigator.hid.addEventListener('disconnect', (event) => unplugged(event.device));
+    navigator.hid.addEventListener('connect', () => offerGranted());
+    page.choice.addEventListener('change', () => {
+        const device = offered[Number(page.choice.value)];
+        if (device) choose(device);
     });
 }
 
@@ -76,9 +161,9 @@ async function start() {
     const problem = webHidProblem();
     showText($('no-webhid'), problem ?? '');
     const view = new DownloadView({
-        controls: [page.fileInput, page.connect, page.download],
-        bar: $('progress'), outcome: $('outcome'),
-        headline: $('outcome-headline'), detail: $('outcome-detail'),
+        controls: [page.fileInput, page.connect, page.choice, page.download],
+        bar: $('progress'), outcome: page.outcome,
+        headline: $('outcome-headline'), detail: page.outcomeDetail,
     }, () => core.progress());
     try {
         core = await startCore(view);
@@ -87,14 +172,19 @@ async function start() {
         document.body.dataset.state = 'failed';
         return;
     }
+    filters = core.kindFilters();
     page.fileInput.disabled = false;
     page.download.disabled = false;
     page.connect.disabled = problem !== null;
-    if (!problem) watchUnplug();
+    page.choice.disabled = problem !== null;
     watchFileInput(page.fileInput, loadFile);
-    watchDrops(document, () => !downloading, loadFile);
+    watchDrops(document, loadFile);
     page.connect.addEventListener('click', connect);
     page.download.addEventListener('click', download);
+    if (!problem) {
+        watchDevices();
+        await offerGranted();
+    }
     document.body.dataset.state = 'ready';
 }
 

@@ -110,6 +110,9 @@ EMSCRIPTEN_KEEPALIVE void fwu_choose_device(int vendorId, int productId, int rep
                                    static_cast<std::uint16_t>(reportLength), {}});
 }
 
+// The chosen device was unplugged: the next download finds none until another is chosen.
+EMSCRIPTEN_KEEPALIVE void fwu_forget_device() { TheSession().transport.Forget(); }
+
 // Runs one download and tells its outcome to the page's view. Returns 1 when every report
 // was written, 0 otherwise, -1 (nothing done) while another download runs.
 EMSCRIPTEN_KEEPALIVE int fwu_download() {

@@ -7,11 +7,21 @@
 // The JavaScript halves. They turn every rejection into "Name: message", the most a
 // DOMException tells, and never let one escape into the suspended C++ code.
 
+// Every write of one open device races one shared "expired" promise, which a timer rejects
+// when a report takes longer than allowed; the timer's function is made once per open, so
+// the per-report path makes no closures of its own.
 EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize), {
     const device = Module["chosenDevice"];
     try {
         if (!device) throw new Error("no device chosen");
         if (!device.opened) await device.open();
+        const watch = { device: device, timeoutMs: 0, timer: 0, reject: null, expired: null };
+        watch.expired = new Promise((resolve, reject) => { watch.reject = reject; });
+        watch.expired.catch(() => {});
+        watch.expire = () => {
+            watch.reject(new Error("timed out after " + watch.timeoutMs + " ms"));
+        };
+        Module["fwuWriteWatch"] = watch;
         return 1;
     } catch (e) {
         const text = (e && e.name ? e.name + ": " : "") + (e && e.message ? e.message : String(e));
@@ -21,7 +31,10 @@ EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize), {
 });
 
 EM_ASYNC_JS(void, fwu_js_close_device, (), {
-    const device = Module["chosenDevice"];
+    const watch = Module["fwuWriteWatch"];
+    Module["fwuWriteWatch"] = null;
+    if (watch) clearTimeout(watch.timer);
+    const device = watch ? watch.device : Module["chosenDevice"];
     try {
         if (device && device.opened) await device.close();
     } catch (e) {
@@ -29,19 +42,18 @@ EM_ASYNC_JS(void, fwu_js_close_device, (), {
     }
 });
 
+// The browser copies the bytes when sendReport is called, so a view of the module's memory
+// is all it needs.
 EM_ASYNC_JS(int, fwu_js_send_report,
             (const unsigned char* report, int length, int timeoutMs, char* why, int whySize), {
-    const device = Module["chosenDevice"];
-    // A copy: the module's memory may grow while the browser still holds the bytes.
-    const data = HEAPU8.slice(report + 1, report + length);
-    let timer;
-    const timeout = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new Error("timed out after " + timeoutMs + " ms")),
-                           timeoutMs);
-    });
+    const watch = Module["fwuWriteWatch"];
     try {
-        if (!device || !device.opened) throw new Error("the device is not open");
-        await Promise.race([device.sendReport(HEAPU8[report], data), timeout]);
+        if (!watch || !watch.device.opened) throw new Error("the device is not open");
+        watch.timeoutMs = timeoutMs;
+        watch.timer = setTimeout(watch.expire, timeoutMs);
+        await Promise.race([watch.device.sendReport(HEAPU8[report],
+                                                    HEAPU8.subarray(report + 1, report + length)),
+                            watch.expired]);
         return 1;
     } catch (e) {
         const text = e && e.message && e.message.startsWith("timed out") ? e.message
@@ -49,7 +61,7 @@ EM_ASYNC_JS(int, fwu_js_send_report,
         stringToUTF8(text, why, whySize);
         return 0;
     } finally {
-        clearTimeout(timer);
+        if (watch) clearTimeout(watch.timer);
     }
 });
 

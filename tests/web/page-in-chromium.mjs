@@ -104,7 +104,7 @@ test('load, connect, download: the reports equal the native tool\'s', async () =
     await page.close();
 });
 
-test('a device unplugged at report 100: "Download error!" naming report 100', async () => {
+test('a device unplugged at report 100: "Download error!" naming report 100, then advice to reconnect', async () => {
     const page = await openPage(installStandInHid, {
         vendorId: 0x0f0d, productId: 0x0055, productName: 'Stand-in', items: [[8, 64]], failAt: 100,
         inputOnlyFirst: true,
@@ -118,6 +118,86 @@ test('a device unplugged at report 100: "Download error!" naming report 100', as
     assert.equal(await page.evaluate(() => window.standInHid.reports.length), 99);
     assert.equal(await controlsEnabled(page), true);
     await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('unplugged'));
+    // Both interfaces said disconnect: the line says it once.
+    assert.equal(await text(page, '#device'), 'Block64 device 0F0D:0055 \u2013 Stand-in (output reports of 65 bytes) \u2013 unplugged');
+    assert.match(await text(page, '#outcome-detail'), /data report 99\): NotAllowedError: .*\n\nThe device was unplugged\. Plug it in again .* or press Connect, then click Download\.$/s);
+    assert.equal((await downloadAndWait(page)).detail, 'No device chosen: press Connect and choose the device.');
+    await page.close();
+});
+
+test('devices already granted: one is chosen without Connect, several are offered, a plugged one is chosen', async () => {
+    const block64 = { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad A', items: [[8, 64]] };
+    const chunk8 = { vendorId: 0x1d79, productId: 0x0101, productName: 'Pad B', items: [[8, 8]] };
+    const deviceLine = (page) => text(page, '#device');
+
+    // One granted at load (behind an interface without output reports): chosen, and flashed.
+    let page = await openPage(installStandInHid, { ...block64, granted: true, inputOnlyFirst: true });
+    assert.equal(await deviceLine(page), 'Block64 device 0F0D:0055 \u2013 Pad A (output reports of 65 bytes)');
+    assert.equal(await page.$eval('#device-choice-row', (row) => row.hidden), true);
+    await loadFile(page, example);
+    assert.equal((await downloadAndWait(page)).headline, 'Download successful!');
+    assert.equal(await page.evaluate(() => window.standInHid.reports.length), 257);
+    assert.equal(await page.evaluate(() => window.standInHid.filters), null);  // no chooser
+    // A second one plugged: offered beside the chosen one, which stays chosen.
+    await page.evaluate((config) => window.standInHid.plug(config), chunk8);
+    await page.waitForSelector('#device-choice-row:not([hidden])');
+    assert.match(await deviceLine(page), /Pad A/);
+    await page.close();
+
+    // None at load; one plugged while the page is open: chosen on its connect event.
+    page = await openPage(installStandInHid, { ...block64, granted: false });
+    assert.equal(await deviceLine(page), '');
+    await page.evaluate((config) => window.standInHid.plug(config), chunk8);
+    await page.waitForFunction(() => document.getElementById('device').textContent !== '');
+    assert.equal(await deviceLine(page), 'Chunk8 device 1D79:0101 \u2013 Pad B (output reports of 9 bytes)');
+    // Two: nothing is chosen until the user picks one.
+    await page.evaluate(() => window.standInHid.unplugAt(0));
+    await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('unplugged'));
+    await page.evaluate((a, b) => window.standInHid.plug(a, b), block64, chunk8);
+    await page.waitForFunction(() => document.getElementById('device-choice').options.length === 3);
+    assert.deepEqual(await page.$$eval('#device-choice option', (options) => options.map((o) => o.textContent)), [
+        'Choose one of 2 devices',
+        'Block64 device 0F0D:0055 \u2013 Pad A (output reports of 65 bytes)',
+        'Chunk8 device 1D79:0101 \u2013 Pad B (output reports of 9 bytes)',
+    ]);
+    assert.match(await deviceLine(page), /unplugged$/);
+    await page.select('#device-choice', '1');
+    assert.equal(await deviceLine(page), 'Chunk8 device 1D79:0101 \u2013 Pad B (output reports of 9 bytes)');
+    mkdirSync(outDir, { recursive: true });
+    await page.screenshot({ path: `${outDir}/page-device-choice.png` });
+    await page.close();
+});
+
+test('no load while a download runs: a file dropped just before Download is refused', async () => {
+    const page = await openPage(installStandInHid,
+        { vendorId: 0x0f0d, productId: 0x0055, productName: 'Slow', items: [[8, 64]], delayMs: 5, granted: true });
+    await loadFile(page, example);
+    const checksum = await text(page, '#checksum');
+    const other = ':020000000102FB\n:00000001FF\n';
+    const drop = (name, contents, thenDownload = false) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([contents], name));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+        if (thenDownload) document.getElementById('download').click();
+    };
+    // The drop's bytes are still being read when Download starts.
+    await page.evaluate(drop, 'other.hex', other, true);
+    await page.waitForSelector('body[data-state="downloading"]');
+    // The bar moves while the reports go.
+    await page.waitForFunction(() => { const bar = document.getElementById('progress'); return bar.value > 0 && bar.value < 10000; });
+    await page.evaluate(drop, 'late.hex', other);
+    await page.waitForFunction(() => document.getElementById('file-error').textContent.startsWith('late.hex'));
+    assert.equal(await text(page, '#file-error'), 'late.hex was not loaded: a download of example-firmware.hex is running. Choose or drop it again when the download has ended.');
+    assert.equal((await downloadAndWait(page)).headline, 'Download successful!');
+    assert.equal(await text(page, '#file-name'), 'example-firmware.hex');
+    assert.equal(await text(page, '#checksum'), checksum);
+    const sent = await page.evaluate(() => window.standInHid.reports.map((line) => `${line}\n`).join(''));
+    assert.equal(sent, native('reports', example, '--kind', 'block64', '--report-length', '65').stdout);
+    // Once it has ended, the same drop loads.
+    await page.evaluate(drop, 'other.hex', other);
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'other.hex');
+    assert.notEqual(await text(page, '#checksum'), checksum);
+    assert.equal(await text(page, '#file-error'), '');
     await page.close();
 });
 
