@@ -11,20 +11,13 @@ wine_root_stamp() {  # what the cached root was made from; another value rebuild
 make_wine_root() {
     local cache=$1
     wine_root=$cache/wine-root
-    if [ "$(cat "$cache/wine-root.complete" 2>/dev/null)" = "$(wine_root_stamp)" ]; then
+    if root_cached "$cache" wine-root "$(wine_root_stamp)"; then
         say "guest root from the cache ($wine_root)"
         return
     fi
-    command -v debootstrap >/dev/null ||
-        die "debootstrap is missing: apt-get install -y debootstrap"
-    [ "$(id -u)" = 0 ] || die "building the guest root needs root (debootstrap)"
     local start=$SECONDS
     say "building the guest root with debootstrap in $wine_root (once; about 90 s)"
-    rm -rf "$wine_root" "$cache/wine-root.complete"
-    mkdir -p "$cache"
-    debootstrap --variant=minbase bookworm "$wine_root" http://deb.debian.org/debian \
-        > "$cache/wine-root.log" 2>&1 ||
-        { tail -n 20 "$cache/wine-root.log"; die "debootstrap failed"; }
+    bootstrap_root "$cache" wine-root
     chroot "$wine_root" apt-get install -y -q --no-install-recommends wine64 libudev1 \
         >> "$cache/wine-root.log" 2>&1 ||
         { tail -n 20 "$cache/wine-root.log"; die "installing wine64 into the guest root failed"; }

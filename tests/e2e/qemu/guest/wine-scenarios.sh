@@ -1,4 +1,4 @@
-# The Windows program's scenarios, run by busybox sh inside the shared root (see wine-init).
+# The Windows program's scenarios, run by busybox sh inside the shared root (see root-init).
 # Wine's hidraw bus lists the devices present when it starts and hears of no hotplug here
 # (no udev daemon), so both devices are plugged in before Wine starts and stay plugged in;
 # each asks for the devices' verdicts so far with SIGUSR2.

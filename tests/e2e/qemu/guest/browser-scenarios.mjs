@@ -1,0 +1,253 @@
+// The web page in Chromium against uhid devices, in the guest (see chromium-scenarios.sh).
+// One Chromium and one tab for every scenario; the page is granted the devices by policy,
+// so nothing replaces navigator.hid and nobody answers a chooser. Prints "E2E PASS name",
+// "E2E FAIL name: why", "E2E NOTE ..." and, last, "E2E VERDICT PASS" or "E2E VERDICT FAIL".
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+
+import { serveFolder } from './static-server.mjs';
+
+const puppeteer = createRequire('/opt/fwu-browser/')('puppeteer-core');
+const PORT = 8123;  // the policy names this origin
+const URL = `http://127.0.0.1:${PORT}/`;
+const IMAGE_HEX = '/e2e/image.hex';
+const IMAGE_BIN = '/e2e/image.bin';
+const TOOL = '/e2e/bin/firmware-update';
+const LONG = 600_000;  // Chromium under emulation: minutes, not seconds
+const KINDS = { block64: ['Block64', 257], chunk8: ['Chunk8', 2049], addressed32: ['Addressed32', 512] };
+
+const say = (line) => console.log(`E2E ${line}`);
+const uptimeMs = () => Math.round(Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) * 1000);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// --- Devices ----------------------------------------------------------------------------
+
+const devices = new Map();
+
+const hidrawNames = () => (existsSync('/sys/class/hidraw') ? readdirSync('/sys/class/hidraw') : [])
+    .map((node) => readFileSync(`/sys/class/hidraw/${node}/device/uevent`, 'utf8').match(/^HID_NAME=(.*)$/m)?.[1]);
+
+async function until(what, test, ms = 30_000) {
+    for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) {
+        if (await test()) return;
+    }
+    throw new Error(`${what} did not happen within ${ms / 1000} s`);
+}
+
+// A uhid device of `kind` named `name`, real-time on the one CPU; resolves once its hidraw
+// node is there.
+async function plug(name, kind, ...options) {
+    rmSync(`/tmp/${name}.verdict`, { force: true });
+    const child = spawn('/e2e/bin/uhid-device', ['--kind', kind, '--name', name, '--expect', IMAGE_BIN,
+        '--verdict', `/tmp/${name}.verdict`, '--realtime', ...options], { stdio: ['ignore', 'inherit', 'inherit'] });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    devices.set(name, { child, exited });
+    await until(`hidraw node of ${name}`, () => hidrawNames().includes(name));
+}
+
+function parseVerdict(name) {
+    const line = readFileSync(`/tmp/${name}.verdict`, 'utf8').trim();
+    return Object.fromEntries(line.split(' ').map((word) => word.split(/=(.*)/s).slice(0, 2)));
+}
+
+// The device's verdict about its current plug, leaving it plugged in.
+async function verdictSoFar(name) {
+    rmSync(`/tmp/${name}.verdict`, { force: true });
+    devices.get(name).child.kill('SIGUSR2');
+    await until(`${name}'s verdict`, () => existsSync(`/tmp/${name}.verdict`), 10_000);
+    return parseVerdict(name);
+}
+
+// Unplugs it; resolves with its verdict.
+async function unplug(name) {
+    const device = devices.get(name);
+    device.child.kill('SIGTERM');
+    await device.exited;
+    devices.delete(name);
+    await until(`${name} gone`, () => !hidrawNames().includes(name), 10_000);
+    return parseVerdict(name);
+}
+
+// Unplugged and plugged in again as a fresh device (uhid-device's SIGUSR1).
+async function replug(name) {
+    devices.get(name).child.kill('SIGUSR1');
+    await until(`${name} gone`, () => !hidrawNames().includes(name), 10_000);
+    await until(`${name} back`, () => hidrawNames().includes(name), 10_000);
+}
+
+function expectVerdict(verdict, wanted) {
+    for (const [key, value] of Object.entries(wanted)) {
+        if (verdict[key] !== String(value)) {
+            throw new Error(`device ${verdict.name}: ${key}=${verdict[key]}, wanted ${value} ` +
+                `(${JSON.stringify(verdict)})`);
+        }
+    }
+}
+
+const perReportMs = (verdict) => (verdict.last_ms - verdict.first_ms) / (verdict.reports - 1);
+
+// --- The page ---------------------------------------------------------------------------
+
+let page;
+const text = (selector) => page.$eval(selector, (element) => element.textContent);
+const deviceLine = () => text('#device');
+
+async function loadImage() {
+    const input = await page.$('#file-input');
+    await input.uploadFile(IMAGE_HEX);
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'image.hex');
+}
+
+async function download() {
+    await page.click('#download');
+    await page.waitForSelector('body[data-state="downloading"], #outcome:not([hidden])', { timeout: LONG });
+    await page.waitForSelector('#outcome:not([hidden])', { timeout: LONG });
+    return { headline: await text('#outcome-headline'), detail: await text('#outcome-detail') };
+}
+
+// Waits until the device line names `name` (chosen by the page on its own).
+const chosenBy = (name) => page.waitForFunction((wanted) => {
+    const line = document.getElementById('device').textContent;
+    return line.includes(`\u2013 ${wanted} (`) && !line.endsWith('unplugged');
+}, { timeout: LONG }, name);
+
+// --- Scenarios --------------------------------------------------------------------------
+
+const figures = {};
+
+// Three devices, one of each kind, plugged in at once: offered as a choice; each chosen
+// there and flashed whole.
+async function eachKindWhole() {
+    for (const kind of Object.keys(KINDS)) await plug(`fwu-${kind}`, kind);
+    await page.waitForFunction(() => document.getElementById('device-choice').options.length === 4, { timeout: LONG });
+    const options = await page.$$eval('#device-choice option', (list) => list.map((o) => [o.value, o.textContent]));
+    if (options.length !== 4) throw new Error(`the choice offers ${JSON.stringify(options)}`);
+    for (const [kind, [kindName, reports]] of Object.entries(KINDS)) {
+        const name = `fwu-${kind}`;
+        const option = options.find(([, label]) => label.includes(`\u2013 ${name} (`));
+        if (!option || !option[1].startsWith(kindName)) throw new Error(`no ${kindName} ${name} offered`);
+        await page.select('#device-choice', option[0]);
+        const outcome = await download();
+        if (outcome.headline !== 'Download successful!') throw new Error(`${kind}: ${outcome.headline} ${outcome.detail}`);
+        const verdict = await verdictSoFar(name);
+        expectVerdict(verdict, { reports, complete: 'yes', image: 'match', error: 'none' });
+        figures[`page ${kind}`] = perReportMs(verdict);
+        say(`NOTE the page flashed ${kindName}: ${reports} reports, ${perReportMs(verdict).toFixed(2)} ms a report`);
+    }
+    for (const kind of Object.keys(KINDS)) await unplug(`fwu-${kind}`);
+}
+
+// A device plugged while the page is open is chosen on its connect event; it vanishes after
+// 100 reports: "Download error!" names report 101, and the page says to reconnect.
+async function vanishMidDownload() {
+    await plug('fwu-vanish', 'block64', '--vanish-after', '100');
+    await chosenBy('fwu-vanish');
+    const outcome = await download();
+    if (outcome.headline !== 'Download error!' || !/: report 101 of 257 \(data report 100\): /.test(outcome.detail)) {
+        throw new Error(`outcome: ${outcome.headline} ${outcome.detail}`);
+    }
+    await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('\u2013 unplugged'), { timeout: LONG });
+    await page.waitForFunction(() => document.getElementById('outcome-detail').textContent.includes('Plug it in again'), { timeout: LONG });
+    expectVerdict(await unplug('fwu-vanish'), { reports: 100, complete: 'no', error: 'none' });
+}
+
+// One Block64 device, granted when the page opened and chosen by it: flashed by the page,
+// then again with the bar hidden, then by a plain loop of awaited sendReport calls in the
+// same tab (the native tool's reports), then by the native tool; a fresh plug for each (the
+// page chooses it again on its connect event), every one checked whole.
+async function pageAgainstLoopAndTool() {
+    const name = 'fwu-measure';
+    await chosenBy(name);
+    const outcome = await download();
+    if (outcome.headline !== 'Download successful!') throw new Error(`page: ${outcome.headline} ${outcome.detail}`);
+    let verdict = await verdictSoFar(name);
+    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
+    figures.page = perReportMs(verdict);
+
+    // The same with the bar out of the layout: what drawing it costs.
+    await replug(name);
+    await chosenBy(name);
+    await page.$eval('#progress', (bar) => { bar.style.display = 'none'; });
+    const unseen = await download();
+    await page.$eval('#progress', (bar) => { bar.style.display = ''; });
+    if (unseen.headline !== 'Download successful!') throw new Error(`page, bar hidden: ${unseen.headline} ${unseen.detail}`);
+    verdict = await verdictSoFar(name);
+    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
+    figures.pageUndrawn = perReportMs(verdict);
+
+    const reports = spawnSync(TOOL, ['reports', IMAGE_HEX, '--kind', 'block64', '--report-length', '65'],
+        { encoding: 'latin1' }).stdout.trim().split('\n');
+    await replug(name);
+    await chosenBy(name);
+    await page.evaluate(async (lines, wanted) => {
+        const bytes = lines.map((line) => Uint8Array.from(line.match(/../g), (pair) => parseInt(pair, 16)));
+        const [device] = (await navigator.hid.getDevices()).filter((d) => d.productName === wanted && d.collections.length > 0);
+        if (!device.opened) await device.open();
+        for (const report of bytes) await device.sendReport(report[0], report.subarray(1));
+        await device.close();
+    }, reports, name);
+    verdict = await verdictSoFar(name);
+    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
+    figures.loop = perReportMs(verdict);
+
+    await replug(name);
+    const tool = spawnSync('taskset', ['1', TOOL, 'flash', IMAGE_HEX], { encoding: 'utf8', timeout: 120_000 });
+    if (tool.status !== 0) throw new Error(`the native tool: ${tool.status} ${tool.stdout} ${tool.stderr}`);
+    verdict = await unplug(name);
+    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
+    figures.native = perReportMs(verdict);
+    say(`NOTE per report (Block64, 257 reports): page ${figures.page.toFixed(2)} ms ` +
+        `(${figures.pageUndrawn.toFixed(2)} ms with the bar hidden), plain sendReport loop ` +
+        `${figures.loop.toFixed(2)} ms, native tool ${figures.native.toFixed(2)} ms; ` +
+        `page / loop ${(figures.page / figures.loop).toFixed(2)}`);
+}
+
+// --- Run --------------------------------------------------------------------------------
+
+let failed = 0;
+async function scenario(name, body) {
+    const start = uptimeMs();
+    try {
+        await body();
+        say(`PASS ${name} (${uptimeMs() - start} ms)`);
+    } catch (error) {
+        failed++;
+        say(`FAIL ${name}: ${String(error.message ?? error).replace(/\s+/g, ' ')}`);
+    }
+}
+
+let browser;
+const server = await serveFolder('/e2e/web', PORT);
+try {
+    await plug('fwu-measure', 'block64', '--replug-delay', '500');
+    let start = uptimeMs();
+    browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium',
+        headless: true,
+        timeout: LONG,
+        protocolTimeout: LONG,
+        args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--window-size=900,760'],
+    });
+    say(`NOTE Chromium started in ${uptimeMs() - start} ms`);
+    start = uptimeMs();
+    page = await browser.newPage();
+    page.setDefaultTimeout(LONG);
+    page.on('pageerror', (error) => say(`NOTE page error: ${error.message}`));
+    await page.goto(URL, { timeout: LONG });
+    await page.waitForSelector('body[data-state="ready"]', { timeout: LONG });
+    say(`NOTE the page was ready in ${uptimeMs() - start} ms`);
+    await loadImage();
+    await scenario('page-against-loop-and-tool', pageAgainstLoopAndTool);
+    await scenario('page-device-vanishes', vanishMidDownload);
+    await scenario('page-each-kind-whole', eachKindWhole);
+} catch (error) {
+    failed++;
+    say(`FAIL setting up: ${String(error.message ?? error).replace(/\s+/g, ' ')}`);
+} finally {
+    await browser?.close().catch(() => {});
+    server.close();
+    for (const name of [...devices.keys()]) await unplug(name).catch(() => {});
+}
+say(`VERDICT ${failed === 0 ? 'PASS' : `FAIL (${failed} failed)`}`);
+process.exit(0);
