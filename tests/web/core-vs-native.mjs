@@ -63,6 +63,15 @@ for (const file of files) {
                 await t.test(`reports ${kind.name} ${length}`, async () => {
                     const device = standInDevice(kind);
                     const { result, outcome } = await download(core, device, length);
+                    // A file the flow refuses (one cut short) is refused by the native tool's
+                    // flash too, with the same words, and the device receives nothing.
+                    const flash = native('flash', file, '--simulate', kind.name);
+                    if (flash.status !== 0) {
+                        assert.equal(result, 0);
+                        assert.equal(device.reports.length, 0);
+                        assert.ok(flash.stderr.includes(outcome.detail.split('\n\n')[0].replace(/\.$/, '')), `${flash.stderr} / ${outcome.detail}`);
+                        return;
+                    }
                     assert.equal(result, 1, JSON.stringify(outcome));
                     const expected = native('reports', file, '--kind', kind.name, '--report-length', `${length}`);
                     assert.equal(expected.status, 0, expected.stderr);
