@@ -138,10 +138,9 @@ async function eachKindWhole() {
     for (const kind of Object.keys(KINDS)) await unplug(`fwu-${kind}`);
 }
 
-// A device plugged while the page is open is chosen on its connect event; it vanishes after
-// 100 reports: "Download error!" names report 101, and the page says to reconnect.
+// The device granted when the page opened is chosen by it; it vanishes after 100 reports:
+// "Download error!" names report 101, and the page says to reconnect.
 async function vanishMidDownload() {
-    await plug('fwu-vanish', 'block64', '--vanish-after', '100');
     await chosenBy('fwu-vanish');
     const outcome = await download();
     if (outcome.headline !== 'Download error!' || !/: report 101 of 257 \(data report 100\): /.test(outcome.detail)) {
@@ -152,12 +151,14 @@ async function vanishMidDownload() {
     expectVerdict(await unplug('fwu-vanish'), { reports: 100, complete: 'no', error: 'none' });
 }
 
-// One Block64 device, granted when the page opened and chosen by it: flashed by the page,
-// then again with the bar hidden, then by a plain loop of awaited sendReport calls in the
-// same tab (the native tool's reports), then by the native tool; a fresh plug for each (the
-// page chooses it again on its connect event), every one checked whole.
+// One Block64 device, plugged while the page is open and chosen on its connect event:
+// flashed by the page, then again with the bar hidden, then by a plain loop of awaited
+// sendReport calls in the same tab (the native tool's reports), then by the native tool; a
+// fresh plug for each (chosen again on its connect event), every one checked whole. Last,
+// so that the browser has finished compiling the module in the background.
 async function pageAgainstLoopAndTool() {
     const name = 'fwu-measure';
+    await plug(name, 'block64', '--replug-delay', '500');
     await chosenBy(name);
     const outcome = await download();
     if (outcome.headline !== 'Download successful!') throw new Error(`page: ${outcome.headline} ${outcome.detail}`);
@@ -220,7 +221,7 @@ async function scenario(name, body) {
 let browser;
 const server = await serveFolder('/e2e/web', PORT);
 try {
-    await plug('fwu-measure', 'block64', '--replug-delay', '500');
+    await plug('fwu-vanish', 'block64', '--vanish-after', '100');
     let start = uptimeMs();
     browser = await puppeteer.launch({
         executablePath: '/usr/bin/chromium',
@@ -238,9 +239,9 @@ try {
     await page.waitForSelector('body[data-state="ready"]', { timeout: LONG });
     say(`NOTE the page was ready in ${uptimeMs() - start} ms`);
     await loadImage();
-    await scenario('page-against-loop-and-tool', pageAgainstLoopAndTool);
     await scenario('page-device-vanishes', vanishMidDownload);
     await scenario('page-each-kind-whole', eachKindWhole);
+    await scenario('page-against-loop-and-tool', pageAgainstLoopAndTool);
 } catch (error) {
     failed++;
     say(`FAIL setting up: ${String(error.message ?? error).replace(/\s+/g, ' ')}`);
