@@ -31,8 +31,11 @@ make_chromium_root() {
         { tail -n 20 "$log"; die "installing Chromium into the guest root failed"; }
     chroot "$chromium_root" apt-get clean
     # puppeteer-core as the web tests pin it, installed on the host and copied in.
-    (cd "$source_dir/tests/web" && npm ci --no-audit --no-fund) >> "$log" 2>&1 ||
-        { tail -n 20 "$log"; die "npm ci in tests/web failed"; }
+    # The web tests share that folder: installed again only when its lock file changed.
+    if [[ ! $source_dir/tests/web/node_modules/.package-lock.json -nt $source_dir/tests/web/package-lock.json ]]; then
+        (cd "$source_dir/tests/web" && npm ci --no-audit --no-fund) >> "$log" 2>&1 ||
+            { tail -n 20 "$log"; die "npm ci in tests/web failed"; }
+    fi
     mkdir -p "$chromium_root/opt/fwu-browser"
     cp -a "$source_dir/tests/web/node_modules" "$chromium_root/opt/fwu-browser/"
     chromium_root_stamp > "$cache/chromium-root.complete"
