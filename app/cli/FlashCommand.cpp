@@ -395,7 +395,8 @@ int RunFlash(const FlashOptions& options) {
         PrintError("{} {}", kFailureMessage, refused->reason);
         if (options.json && !options.watch) {
             FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),
-                                 std::string(DownloadCodeName(refused->code)), refused->reason, {}};
+                                 std::string(DownloadCodeName(refused->code)), refused->reason,
+                                 downloader.GetSignatureCheck(), {}};
             PrintFlashJson(summary);
         }
         return kExitFileError;
