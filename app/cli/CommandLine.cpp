@@ -8,12 +8,9 @@
 
 #include "Commands.h"
 #include "ExitCode.h"
+#include "FwuVersion.h"
 #include "Messages.h"
 #include "SimulationArguments.h"
-
-#ifndef FWU_VERSION
-#define FWU_VERSION "0.0.0.0"
-#endif
 
 namespace fwu::cli {
 

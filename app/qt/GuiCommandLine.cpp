@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "Texts.h"
+
 namespace fwu::qt {
 
 namespace {
@@ -49,7 +51,7 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments)) return Usage(parser.errorText(), parser.helpText());
     if (parser.isSet(helpOption)) return {std::nullopt, 0, parser.helpText()};
     if (parser.isSet(versionOption)) {
-        return {std::nullopt, 0, QStringLiteral("firmware-update-gui 1.0.0.1\n")};
+        return {std::nullopt, 0, kVersionLine};
     }
     GuiOptions options;
     for (const QString& word : parser.values(simulate)) {

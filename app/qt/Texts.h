@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include "FwuVersion.h"
+
 namespace fwu::qt {
 
 inline const QString kProgramTitle = QStringLiteral("Firmware Update");
 inline const QString kAboutTitle = QStringLiteral("About Firmware Update");
-inline const QString kAboutName = QStringLiteral("Firmware Update 1.0");
+inline const QString kAboutName = QStringLiteral("Firmware Update " FWU_VERSION);
+inline const QString kVersionLine = QStringLiteral("firmware-update-gui " FWU_VERSION "\n");
 inline const QString kCopyright = QStringLiteral("Copyright (C) 2026 its authors");
 
 inline const QString kHexFilter =

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "DeviceLine.h"
+#include "FwuVersion.h"
 #include "GuiCommandLine.h"
 #include "ProgramIcon.h"
 #include "Prompts.h"
@@ -28,7 +29,7 @@ void Print(std::FILE* stream, const QString& text) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("firmware-update-gui"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QStringLiteral(FWU_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(FWU_APP_ID));
     QApplication::setWindowIcon(fwu::qt::ProgramIcon());
 

@@ -78,6 +78,8 @@ test('load, connect, download: the reports equal the native tool\'s', async () =
     const page = await openPage(installStandInHid,
         { vendorId: 0x1d79, productId: 0x0102, productName: 'Stand-in <b>pad</b>', items: [[8, 2], [8, 32]], delayMs: 1 });
     console.log(`# page ready in ${page.loadMilliseconds.toFixed(0)} ms`);
+    assert.equal(`firmware-update ${(await text(page, 'footer #version')).replace('Firmware Update ', '')}\n`,
+        native('--version').stdout, 'the foot of the page names the release, as the tool does');
     await loadFile(page, example);
     assert.equal(await text(page, '#checksum') + '\n', native('checksum', example).stdout);
     await page.click('#connect');

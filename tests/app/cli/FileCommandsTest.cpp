@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "CliFixture.h"
+#include "FwuVersion.h"
 
 namespace fwu::test {
 namespace {
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliErrorTest, ::testing::ValuesIn(kFailingComman
 TEST_F(CliTest, HelpAndVersionFollowGnuConventions) {
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "firmware-update 1.0.0.1\n");
+    EXPECT_EQ(version.out, "firmware-update " FWU_VERSION "\n");
 
     RunResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);

@@ -470,7 +470,7 @@ private slots:
             looked = true;
             QCOMPARE(dialog.windowTitle(), QStringLiteral("About Firmware Update"));
             QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("aboutName"))->text(),
-                     QStringLiteral("Firmware Update 1.0"));
+                     QStringLiteral("Firmware Update " FWU_VERSION));
             QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("aboutCopyright"))->text(),
                      QStringLiteral("Copyright (C) 2026 its authors"));
             QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("aboutIcon"))->pixmap().isNull());

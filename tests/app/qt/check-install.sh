@@ -17,7 +17,7 @@ expect() {  # file
 
 rm -rf "$prefix"
 # The udev rule goes to udev's own folder whatever the prefix; this run leaves it out.
-if ! cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null; then
+if ! cmake --install "$build" --prefix "$prefix" --component gui >/dev/null; then
     echo "FAIL: cmake --install"
     exit 1
 fi

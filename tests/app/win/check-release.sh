@@ -3,9 +3,11 @@
 # programs that import nothing but system DLLs; the dialog program is a GUI program carrying
 # its icon (4 images), dialogs 100 and 102, string 101, version block and manifest.
 #
-# usage: check-release.sh RELEASE-BUILD-DIR   (exit 77 when that build does not exist)
+# usage: check-release.sh RELEASE-DIR VERSION   (exit 77 when that folder does not exist)
+# RELEASE-DIR is the win32 build tree or the unpacked Windows zip; VERSION is a.b.c.d.
 set -u -o pipefail
-release=${1:?usage: check-release.sh RELEASE-BUILD-DIR}
+release=${1:?usage: check-release.sh RELEASE-DIR VERSION}
+version=${2:?usage: check-release.sh RELEASE-DIR VERSION}
 readonly OBJDUMP=i686-w64-mingw32-objdump WINDRES=i686-w64-mingw32-windres
 readonly SYSTEM_DLLS=" advapi32.dll cfgmgr32.dll comctl32.dll comdlg32.dll gdi32.dll hid.dll kernel32.dll msvcrt.dll ole32.dll setupapi.dll shell32.dll user32.dll ws2_32.dll "
 failures=0
@@ -54,7 +56,8 @@ inspect_resources() {
     check "four icon images" $?
     rc=$("$WINDRES" -J coff -i "$1" -O rc 2>/dev/null)
     for text in '101, "About Firmware Update(&A)..."' 'CAPTION "Firmware Update"' \
-                'CAPTION "About Firmware Update"' 'FILEVERSION 1, 0, 0, 1' \
+                'CAPTION "About Firmware Update"' "FILEVERSION ${version//./, }" \
+                "VALUE \"FileVersion\", \"$version\"" \
                 'VALUE "FileDescription", "Firmware Update"' \
                 'VALUE "ProductName", "Firmware Update"' \
                 'VALUE "OriginalFilename", "Firmware Update.EXE"' \

@@ -1,0 +1,16 @@
+# One version for everything: project(VERSION) written into FwuVersion.h, which the programs,
+# the Windows resources and the web page's build read (target fwu_version).
+if(PROJECT_VERSION_PATCH STREQUAL "")
+    set(FWU_VERSION_PATCH 0)
+else()
+    set(FWU_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+endif()
+if(PROJECT_VERSION_TWEAK STREQUAL "")
+    set(FWU_VERSION_TWEAK 0)
+else()
+    set(FWU_VERSION_TWEAK ${PROJECT_VERSION_TWEAK})
+endif()
+set(FWU_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/FwuVersion.h.in ${FWU_GENERATED_INCLUDE}/FwuVersion.h @ONLY)
+add_library(fwu_version INTERFACE)
+target_include_directories(fwu_version INTERFACE ${FWU_GENERATED_INCLUDE})
