@@ -18,7 +18,9 @@ std::string CsvField(const std::string& text) {
 std::string CsvUntrustedField(const std::string& text) {
     const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) !=
                                               std::string_view::npos;
-    return CsvField((formula ? "'" : "") + Printable(text));
+    std::string field = formula ? "'" : "";
+    field += Printable(text);
+    return CsvField(field);
 }
 
 std::string IsoUtc(std::chrono::system_clock::time_point time) {
