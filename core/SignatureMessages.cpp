@@ -18,6 +18,10 @@ std::string SignatureSummary(const SignatureCheck& check) {
     return text + ", for " + check.claims.DevicesText();
 }
 
+std::string SignatureLine(const SignatureCheck& check) {
+    return "Signature: " + SignatureSummary(check) + "\n";
+}
+
 std::string WhereKeysGo(const SignatureCheck& check) {
     std::string text = "Trusted keys are minisign .pub files";
     if (!check.keysFolder.empty()) text += " in " + check.keysFolder;

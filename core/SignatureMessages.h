@@ -14,6 +14,9 @@ namespace fwu {
 // "unknown key: signed by key ..., which is not a trusted key", "unreadable: ...".
 std::string SignatureSummary(const SignatureCheck& check);
 
+// The Signature: line of info, flash, verify and the page: "Signature: good, key ...\n".
+std::string SignatureLine(const SignatureCheck& check);
+
 // Why an untrusted file is refused, and what to do.
 std::string UntrustedReason(const SignatureCheck& check);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <variant>
 
 #include "RawImageFile.h"
 #include "SignatureVerifier.h"
@@ -29,6 +30,37 @@ std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
             problems.push_back(std::move(problem));
             policy.requireSignature = true;
         }
+    }
+    return problems;
+}
+
+std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_view text,
+                                            const std::string& source) {
+    if (text.size() > kMaxTrustedKeysText) {
+        policy.requireSignature = true;
+        return {source + ": larger than " + std::to_string(kMaxTrustedKeysText / 1024) +
+                " KB: not a list of minisign public keys"};
+    }
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    std::vector<std::string> problems;
+    for (std::size_t first = 0; first < lines.size(); first += 2) {
+        std::string block(lines[first]);
+        if (first + 1 < lines.size()) block += "\n" + std::string(lines[first + 1]) + "\n";
+        const std::string name = source + ": key " + std::to_string(first / 2 + 1);
+        ReadResult<MinisignPublicKey> key = ParsePublicKey(block);
+        if (auto* failed = std::get_if<ReadError>(&key)) {
+            problems.push_back(name + ": " + failed->text + " (not a minisign public key)");
+            policy.requireSignature = true;
+            continue;
+        }
+        policy.keys.push_back({std::get<MinisignPublicKey>(key), name});
     }
     return problems;
 }

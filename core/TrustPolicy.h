@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FirmwareClaims.h"
@@ -37,6 +38,14 @@ std::string AddTrustedKeyFile(TrustPolicy& policy, const std::filesystem::path& 
 // same: whoever put it there meant to require them.
 std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
                                               const std::filesystem::path& folder);
+
+// Adds the keys of `text`, minisign public keys each as its two lines (blank lines between
+// them are skipped), read from `source` (named in messages). Returns each key that is no key,
+// with why ("trusted-keys.txt: key 2: line 2: ..."); such a key makes signatures required, as
+// in a folder. A text over kMaxTrustedKeysText is refused whole, also making them required.
+inline constexpr std::size_t kMaxTrustedKeysText = 64 * 1024;
+std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_view text,
+                                            const std::string& source);
 
 // A program's policy: the keys of the system's `folder` (none when empty), then each of
 // `keyFiles` (named by the user), and `require`. The folder's files that are no key go to

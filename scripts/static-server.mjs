@@ -11,6 +11,8 @@ const TYPES = {
     '.wasm': 'application/wasm',
     '.png': 'image/png',
     '.svg': 'image/svg+xml',
+    '.txt': 'text/plain; charset=utf-8',
+    '.json': 'application/json',
 };
 
 // Resolves with the server once it listens; `port` 0 picks a free one (server.address()).

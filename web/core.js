@@ -26,12 +26,26 @@ class Core {
         return filters;
     }
 
-    // Loads a file's bytes; a failed load leaves the image as it was.
-    loadFile(name, bytes) {
+    // The page's trusted keys (the text of trusted-keys.txt); returns how many were taken
+    // and the lines that are no key.
+    setTrustedKeys(text, source) {
+        const count = this.module.ccall('fwu_set_trusted_keys', 'number', ['string', 'string'], [text, source]);
+        return { count, problems: this.module.ccall('fwu_key_problems', 'string', [], []) };
+    }
+
+    // Loads a file's bytes with its minisign signature ({name, bytes}, or null when the user
+    // gave none); a failed load leaves the image and its signature's verdict as they were.
+    loadFile(name, bytes, signature = null) {
         const file = memfsName(name);
+        let signatureFile = '';
+        if (signature) {
+            signatureFile = memfsName(signature.name);
+            if (signatureFile === file) signatureFile = `${file}.minisig`;
+        }
         this.module.FS.writeFile(file, bytes);
+        if (signature) this.module.FS.writeFile(signatureFile, signature.bytes);
         try {
-            const result = this.module.ccall('fwu_load_file', 'number', ['string'], [file]);
+            const result = this.module.ccall('fwu_load_file', 'number', ['string', 'string'], [file, signatureFile]);
             return {
                 ok: result === 1,
                 busy: result === -1,
@@ -40,7 +54,22 @@ class Core {
             };
         } finally {
             this.module.FS.unlink(file);
+            if (signature) this.module.FS.unlink(signatureFile);
         }
+    }
+
+    // The loaded file's signature: its state, whether the trust policy refuses the file, and
+    // the Signature: line's text after "Signature: ".
+    signature() {
+        const text = (name) => this.module.ccall(name, 'string', [], []);
+        const field = (name) => this.module.ccall('fwu_signature_field', 'string', ['string'], [name]);
+        return {
+            state: text('fwu_signature_state'),
+            refused: this.module._fwu_signature_refused() === 1,
+            summary: text('fwu_signature_line').replace(/^Signature: /, '').replace(/\n$/, ''),
+            keyId: field('key_id'), keyComment: field('key_comment'),
+            version: field('version'), devices: field('for'),
+        };
     }
 
     fileLoaded() {
@@ -53,6 +82,12 @@ class Core {
 
     deviceText(vendorId, productId) {
         return this.module.ccall('fwu_device_text', 'string', ['number', 'number'], [vendorId, productId]);
+    }
+
+    // Whether a release signed `for:<devices>` (empty: no for: word) may go into the device.
+    releaseAllows(devices, vendorId, productId) {
+        return this.module.ccall('fwu_release_allows', 'number', ['string', 'number', 'number'],
+            [devices, vendorId, productId]) === 1;
     }
 
     // `items`: [reportId, reportSize, reportCount] for every output report item.

@@ -5,14 +5,18 @@ import { startCore } from './core.js';
 import { grantedDevices, outputReportItems, requestDevice, webHidProblem } from './device.js';
 import { DownloadView } from './download-view.js';
 import { watchDrops, watchFileInput } from './file-input.js';
+import { fetchRelease, newestFor, readReleases } from './releases.js';
+
+const TRUSTED_KEYS = 'trusted-keys.txt';
 
 const $ = (id) => document.getElementById(id);
 const page = {
     fileInput: $('file-input'), fileName: $('file-name'), fileError: $('file-error'),
-    checksum: $('checksum'), device: $('device'), connect: $('connect'), download: $('download'),
+    checksum: $('checksum'), signature: $('signature'), keysNote: $('keys-note'), device: $('device'), connect: $('connect'), download: $('download'),
     choiceRow: $('device-choice-row'), choice: $('device-choice'),
     outcome: $('outcome'), outcomeDetail: $('outcome-detail'),
     loadReport: $('load-report'), loadReportBox: $('load-report-box'),
+    releaseRow: $('release-row'), release: $('release'), releaseDownload: $('release-download'),
 };
 const UNPLUGGED_ADVICE = 'The device was unplugged. Plug it in again (the page chooses it ' +
     'when it is the only supported device) or press Connect, then click Download.';
@@ -25,6 +29,8 @@ let loadedName = '';     // the file whose image is loaded
 let newestLoad = 0;      // files are read in turn; only the newest choice is loaded
 let downloading = false;
 let offerAfterDownload = false;
+let releases = [];       // firmware/ beside the page, newest first
+let offeredRelease = null;
 
 function showText(element, text) {
     element.textContent = text;
@@ -35,23 +41,62 @@ function refuseLoad(file) {
     const running = loadedName ? `a download of ${loadedName} is running` : 'a download is running';
     showText(page.fileError, `${file.name} was not loaded: ${running}. ` +
         'Choose or drop it again when the download has ended.');
+    return false;
 }
 
-async function loadFile(file) {
+function showSignature() {
+    const signature = core.signature();
+    page.signature.textContent = core.fileLoaded() ? signature.summary : '';
+    page.signature.dataset.state = signature.state;
+    page.signature.dataset.refused = String(signature.refused);
+}
+
+async function loadFile(file, signatureFile = null) {
     if (downloading) return refuseLoad(file);
     const ticket = ++newestLoad;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    if (ticket !== newestLoad) return;  // another file was chosen while this one was read
+    const signature = signatureFile
+        ? { name: signatureFile.name, bytes: new Uint8Array(await signatureFile.arrayBuffer()) }
+        : null;
+    if (ticket !== newestLoad) return false;  // another file was chosen while this one was read
     if (downloading) return refuseLoad(file);
-    const result = core.loadFile(file.name, bytes);
+    const result = core.loadFile(file.name, bytes, signature);
     if (result.busy) return refuseLoad(file);
     page.fileName.textContent = file.name;
     page.checksum.textContent = core.checksumText();
+    showSignature();
     if (result.ok) loadedName = file.name;
     const kept = loadedName ? ` The image of ${loadedName} is still loaded.` : '';
     showText(page.fileError, result.ok ? '' : `${result.message}${kept}`);
     page.loadReport.textContent = result.report;
     page.loadReportBox.hidden = !result.ok;
+    return result.ok;
+}
+
+function signatureOnly(file) {
+    showText(page.fileError, `${file.name} is a signature: choose or drop it together with ` +
+        'the firmware file it signs.');
+}
+
+// trusted-keys.txt beside the page: the makers whose files this page flashes. Without it the
+// page trusts no key and requires no signature.
+async function loadTrustedKeys() {
+    let response;
+    try {
+        response = await fetch(TRUSTED_KEYS, { cache: 'no-cache' });
+    } catch (error) {
+        console.warn(`${TRUSTED_KEYS} could not be read:`, error);
+        return;
+    }
+    if (response.status === 404) return;
+    const text = response.ok ? await response.text() : '';
+    // A file there that cannot be read means the host wants signatures: they stay required.
+    const { count, problems } = core.setTrustedKeys(response.ok ? text : 'unreadable', TRUSTED_KEYS);
+    const notes = [];
+    if (count > 0) notes.push(`Only files signed by ${count === 1 ? 'the trusted key' : `one of ${count} trusted keys`} are flashed.`);
+    if (!response.ok) notes.push(`${TRUSTED_KEYS}: the server answered ${response.status}; signatures are required.`);
+    else if (problems) notes.push(`${problems.trim()}; signatures are required all the same.`);
+    showText(page.keysNote, notes.join(' '));
 }
 
 function deviceLabel(device, length) {
@@ -72,6 +117,32 @@ function choose(device) {
     chosenLabel = deviceLabel(device, length);
     page.device.textContent = chosenLabel;
     page.choice.value = String(offered.indexOf(device));
+    offerRelease();
+}
+
+// The newest release beside the page signed for the chosen device, if any.
+function offerRelease() {
+    offeredRelease = chosen ? newestFor(releases, core, chosen) : null;
+    page.releaseRow.hidden = offeredRelease === null;
+    if (offeredRelease) {
+        const version = offeredRelease.version ? `version ${offeredRelease.version}` : 'a release';
+        page.release.textContent = `${version} for this device (${offeredRelease.file})`;
+    }
+}
+
+// Fetches the offered release with its signature, loads both as a chosen pair would be, and
+// downloads it: the core checks the signature before any report.
+async function downloadRelease() {
+    const release = offeredRelease;
+    if (!release || downloading) return;
+    let files;
+    try {
+        files = await fetchRelease(release);
+    } catch (error) {
+        showText(page.fileError, `The release could not be fetched: ${error.message}`);
+        return;
+    }
+    if (await loadFile(files.firmware, files.signature)) await download();
 }
 
 // Several granted devices: the user picks one; nothing is chosen for them.
@@ -127,6 +198,7 @@ function unplugged(device) {
         chosen = null;
         core.forget();
         page.device.textContent = `${chosenLabel} \u2013 unplugged`;
+        offerRelease();
         if (!downloading) adviseReconnect();
     }
     offerGranted(device);
@@ -161,7 +233,7 @@ async function start() {
     const problem = webHidProblem();
     showText($('no-webhid'), problem ?? '');
     const view = new DownloadView({
-        controls: [page.fileInput, page.connect, page.choice, page.download],
+        controls: [page.fileInput, page.connect, page.choice, page.download, page.releaseDownload],
         bar: $('progress'), outcome: page.outcome,
         headline: $('outcome-headline'), detail: page.outcomeDetail,
     }, () => core.progress());
@@ -173,14 +245,17 @@ async function start() {
         return;
     }
     filters = core.kindFilters();
+    await loadTrustedKeys();
+    releases = await readReleases();
     page.fileInput.disabled = false;
     page.download.disabled = false;
     page.connect.disabled = problem !== null;
     page.choice.disabled = problem !== null;
-    watchFileInput(page.fileInput, loadFile);
-    watchDrops(document, loadFile);
+    watchFileInput(page.fileInput, loadFile, signatureOnly);
+    watchDrops(document, loadFile, signatureOnly);
     page.connect.addEventListener('click', connect);
     page.download.addEventListener('click', download);
+    page.releaseDownload.addEventListener('click', downloadRelease);
     if (!problem) {
         watchDevices();
         await offerGranted();

@@ -22,8 +22,4 @@ bool MakeTrustPolicy(const FileOptions& options, TrustPolicy& policy) {
     return false;
 }
 
-std::string SignatureLine(const SignatureCheck& check) {
-    return "Signature: " + SignatureSummary(check) + "\n";
-}
-
 }  // namespace fwu::cli

@@ -11,7 +11,4 @@ namespace fwu::cli {
 // saying why) when a --trusted-key file is no key.
 bool MakeTrustPolicy(const FileOptions& options, TrustPolicy& policy);
 
-// The Signature: line of info, flash and verify: "Signature: good, key ...".
-std::string SignatureLine(const SignatureCheck& check);
-
 }  // namespace fwu::cli

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "DeviceKinds.h"
+#include "FirmwareClaims.h"
 #include "Downloader.h"
 #include "LoadReportText.h"
 #include "OutputReportLength.h"
+#include "SignatureMessages.h"
+#include "TrustPolicy.h"
 #include "WebDownload.h"
 #include "WebHidTransport.h"
 
@@ -27,6 +30,7 @@ struct Session {
     WebHidTransport transport;
     CDownloader downloader{transport};
     std::string loadedName;  // the file of the last successful load
+    std::string keyProblems;  // the page's trusted keys that are no key, one a line
     bool downloading = false;
 };
 
@@ -44,17 +48,73 @@ const char* Keep(std::string& slot, std::string text) {
 
 extern "C" {
 
-// Loads a file of the module's file system (raw when its name ends in .bin). The image
-// changes only when the load succeeds. 1 on success, 0 on failure (see fwu_file_message);
-// -1 while a download runs, which must go on with the image it started with.
-EMSCRIPTEN_KEEPALIVE int fwu_load_file(const char* name) {
+// The page's trusted keys: the text of its trusted-keys.txt (minisign public keys, each as
+// its two lines), read from `source`. Replaces the keys given before; with at least one,
+// every later load needs a good signature by one of them. Returns how many keys were taken;
+// fwu_key_problems names those that are no key (which make signatures required all the same).
+EMSCRIPTEN_KEEPALIVE int fwu_set_trusted_keys(const char* text, const char* source) {
+    Session& session = TheSession();
+    TrustPolicy policy;
+    policy.keysFolder = std::string(source) + " beside the page";
+    std::string problems;
+    for (const std::string& problem : AddTrustedKeysText(policy, text, source)) {
+        problems += problem + "\n";
+    }
+    session.keyProblems = std::move(problems);
+    const int count = static_cast<int>(policy.keys.size());
+    session.downloader.SetTrustPolicy(std::move(policy));
+    return count;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fwu_key_problems() { return TheSession().keyProblems.c_str(); }
+
+// Loads a file of the module's file system (raw when its name ends in .bin) with its minisign
+// signature `signature` (a file of the module's file system, or empty when the user gave
+// none). The image and the signature's verdict change only when the load succeeds. 1 on
+// success, 0 on failure (see fwu_file_message); -1 while a download runs, which must go on
+// with the image it started with.
+EMSCRIPTEN_KEEPALIVE int fwu_load_file(const char* name, const char* signature) {
     Session& session = TheSession();
     if (session.downloading) return -1;
     const std::string path = name;
-    const bool ok = IsRawFileName(path) ? session.downloader.LoadBinFile(path)
-                                        : session.downloader.LoadHexFile(path);
+    const std::string signaturePath = signature ? signature : "";
+    CDownloader& downloader = session.downloader;
+    bool ok = false;
+    if (signaturePath.empty()) {
+        ok = IsRawFileName(path) ? downloader.LoadBinFile(path) : downloader.LoadHexFile(path);
+    } else {
+        ok = IsRawFileName(path) ? downloader.LoadBinFile(path, signaturePath)
+                                 : downloader.LoadHexFile(path, signaturePath);
+    }
     if (ok) session.loadedName = path;
     return ok ? 1 : 0;
+}
+
+// The loaded file's signature: its state ("none", "good", "bad", "unknown_key",
+// "unreadable"), whether the trust policy refuses the file, the line info shows
+// ("Signature: good, key ...\n"), and the fields of a good one.
+EMSCRIPTEN_KEEPALIVE const char* fwu_signature_state() {
+    static std::string text;
+    return Keep(text, std::string(SignatureStateName(TheSession().downloader.GetSignatureCheck().state)));
+}
+EMSCRIPTEN_KEEPALIVE int fwu_signature_refused() {
+    return TheSession().downloader.GetSignatureCheck().Refused() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* fwu_signature_line() {
+    static std::string text;
+    return Keep(text, SignatureLine(TheSession().downloader.GetSignatureCheck()));
+}
+// `field`: "key_id", "key_comment", "version" or "for"; empty unless the signature is good.
+EMSCRIPTEN_KEEPALIVE const char* fwu_signature_field(const char* field) {
+    static std::string text;
+    const SignatureCheck& check = TheSession().downloader.GetSignatureCheck();
+    const std::string_view name = field;
+    if (check.state != SignatureState::kGood) return Keep(text, {});
+    if (name == "key_id") return Keep(text, check.keyId);
+    if (name == "key_comment") return Keep(text, check.keyComment);
+    if (name == "version") return Keep(text, check.claims.version);
+    if (name == "for") return Keep(text, check.claims.DevicesText());
+    return Keep(text, {});
 }
 
 // Why the last load failed ("firmware.hex:12: record too short for its byte count").
@@ -62,8 +122,8 @@ EMSCRIPTEN_KEEPALIVE const char* fwu_file_message() {
     return TheSession().downloader.GetFileReport().message.c_str();
 }
 
-// The reader's account of the last load, as the command-line tool's `info` gives it; empty
-// after a failed load.
+// The reader's account of the last load with its Signature: line, as the command-line
+// tool's `info` gives it; empty after a failed load.
 EMSCRIPTEN_KEEPALIVE const char* fwu_load_report() {
     static std::string text;
     Session& session = TheSession();
@@ -71,7 +131,8 @@ EMSCRIPTEN_KEEPALIVE const char* fwu_load_report() {
     if (!report.ok()) return Keep(text, {});
     return Keep(text, LoadReportText(session.loadedName, session.loadedName,
                                         IsRawFileName(session.loadedName), report,
-                                        session.downloader.GetChecksum()));
+                                        session.downloader.GetChecksum()) +
+                          SignatureLine(session.downloader.GetSignatureCheck()));
 }
 
 EMSCRIPTEN_KEEPALIVE int fwu_checksum() { return TheSession().downloader.GetChecksum(); }
@@ -100,6 +161,19 @@ EMSCRIPTEN_KEEPALIVE int fwu_output_report_length(const int* items, int count) {
     std::vector<OutputReportItem> list;
     for (int i = 0; i < count; ++i) list.push_back({items[3 * i], items[3 * i + 1], items[3 * i + 2]});
     return LongestOutputReportLength(list);
+}
+
+// Whether a release whose signed trusted comment says `for:<devices>` may go into the device
+// (the page's firmware/index.json carries the word's value; empty: no for: word, any device).
+// Only to choose what to offer: the download checks the release's own signature.
+EMSCRIPTEN_KEEPALIVE int fwu_release_allows(const char* devices, int vendorId, int productId) {
+    const std::string_view text = devices;
+    const FirmwareClaims claims = ParseTrustedComment(text.empty() ? std::string() : "for:" + std::string(text));
+    DeviceIdentity device;
+    device.vendorId = static_cast<std::uint16_t>(vendorId);
+    device.productId = static_cast<std::uint16_t>(productId);
+    device.kind = KindOf(device.vendorId, device.productId);
+    return claims.Allows(device) ? 1 : 0;
 }
 
 // The device the user chose in the browser (its IDs and output report length); the next

@@ -1,5 +1,6 @@
 // The WebAssembly core under Node, with a stand-in for the WebHID device the page would
 // hand it: every sendReport is recorded (report ID first, as the native tool prints it).
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { dirname } from 'node:path';
@@ -21,9 +22,17 @@ export function putFile(core, file, bytes = readFileSync(file)) {
     core.FS.writeFile(file, bytes);
 }
 
-export function loadFile(core, file) {
-    return core.ccall('fwu_load_file', 'number', ['string'], [file]);
+// `signature`: a .minisig file of the module's file system given with it, as the page hands
+// one chosen together with the firmware file; empty for none.
+export function loadFile(core, file, signature = '') {
+    return core.ccall('fwu_load_file', 'number', ['string', 'string'], [file, signature]);
 }
+
+export function setTrustedKeys(core, text) {
+    return core.ccall('fwu_set_trusted_keys', 'number', ['string', 'string'], [text, 'trusted-keys.txt']);
+}
+
+export const coreText = (core, name) => core.ccall(name, 'string', [], []);
 
 // A device that records every report; `failAt` (1-based) rejects that report the way a
 // browser does when the device is unplugged; `hangAt` never settles that one.
@@ -58,3 +67,9 @@ export async function download(core, device, length) {
 
 export const reportLines = (device) =>
     device.reports.map((r) => r.toString('hex').toUpperCase() + '\n').join('');
+
+// The native tool at `cli` as a function of its arguments.
+export const nativeTool = (cli) => (...args) => {
+    const run = spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 64 << 20 });
+    return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+};

@@ -5,19 +5,15 @@
 // (run from the source folder; Node's fetch would make the core fetch its .wasm as a URL).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 
-import { download, loadCore, loadFile, putFile, reportLines, standInDevice } from './core-session.mjs';
+import { download, loadCore, loadFile, nativeTool, putFile, reportLines, standInDevice } from './core-session.mjs';
 
 const [cli, coreJs, scratch] = process.argv.slice(2);
 if (!cli || !coreJs || !scratch) throw new Error('usage: core-vs-native.mjs CLI CORE_JS SCRATCH_DIR');
 
-function native(...args) {
-    const run = spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 64 << 20 });
-    return { status: run.status, stdout: run.stdout, stderr: run.stderr };
-}
+const native = nativeTool(cli);
 
 // Two raw files: one shorter than the image (zero fill) and one longer (bytes ignored).
 mkdirSync(scratch, { recursive: true });
@@ -56,9 +52,7 @@ for (const file of files) {
             assert.equal(checksumText() + '\n', native('checksum', file).stdout);
         });
         await t.test('load report', () => {
-            // The page does not read signatures yet: the native tool's Signature: line aside.
-            const info = native('info', file).stdout.replace(/^Signature: .*\n/m, '');
-            assert.equal(core.ccall('fwu_load_report', 'string', [], []), info);
+            assert.equal(core.ccall('fwu_load_report', 'string', [], []), native('info', file).stdout);
         });
         for (const kind of kinds) {
             for (const length of kind.lengths) {

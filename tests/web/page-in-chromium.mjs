@@ -3,8 +3,8 @@
 //   node tests/web/page-in-chromium.mjs CLI WEB_DIR OUT_DIR
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 
 import { serveFolder } from '../../scripts/static-server.mjs';
@@ -19,6 +19,8 @@ let server;
 let browser;
 let url;
 const pageErrors = [];
+// A site without a firmware/ folder answers 404 for its index: the page then offers nothing.
+const absentIndex = (address, status = 404) => status === 404 && /\/firmware\/index\.json$/.test(address ?? '');
 
 before(async () => {
     server = await serveFolder(webDir);
@@ -36,19 +38,19 @@ after(async () => {
 
 // A fresh page with `prepare(config)` run before the page's scripts; resolves once the
 // core has started.
-async function openPage(prepare, config) {
+async function openPage(prepare, config, at = url) {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 760 });
     page.on('pageerror', (error) => pageErrors.push(error.message));
     page.on('console', (message) => {
-        if (message.type() === 'error') pageErrors.push(message.text());
+        if (message.type() === 'error' && !absentIndex(message.location()?.url)) pageErrors.push(message.text());
     });
     page.on('response', (response) => {
-        if (response.status() >= 400) pageErrors.push(`${response.status()} ${response.url()}`);
+        if (response.status() >= 400 && !absentIndex(response.url(), response.status())) pageErrors.push(`${response.status()} ${response.url()}`);
     });
     if (prepare) await page.evaluateOnNewDocument(prepare, config);
     const start = performance.now();
-    await page.goto(url);
+    await page.goto(at);
     await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
     page.loadMilliseconds = performance.now() - start;
     return page;
@@ -57,9 +59,10 @@ async function openPage(prepare, config) {
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 const native = (...args) => spawnSync(cli, args, { encoding: 'latin1', maxBuffer: 64 << 20 });
 
-async function loadFile(page, file) {
+// `signature`: a .minisig chosen together with the file.
+async function loadFile(page, file, signature = null) {
     const input = await page.$('#file-input');
-    await input.uploadFile(file);
+    await input.uploadFile(...(signature ? [file, signature] : [file]));
     await page.waitForFunction((name) => document.getElementById('file-name').textContent === name,
         {}, file.split('/').pop());
 }
@@ -227,6 +230,57 @@ test('a load error shows the line number and keeps the loaded image', async () =
     const outcome = await downloadAndWait(page);  // no device chosen yet
     assert.equal(outcome.headline, "Can't open device!");
     await page.close();
+});
+
+test('signed firmware: a good pair flashes; a changed file is refused in the core\'s words, nothing sent', async () => {
+    // A site whose trusted-keys.txt holds a key made for this run.
+    const signing = `${outDir}/signing`;
+    rmSync(signing, { recursive: true, force: true });
+    mkdirSync(signing, { recursive: true });
+    const minisign = (...args) => execFileSync('minisign', args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    minisign('-G', '-W', '-p', `${signing}/maker.pub`, '-s', `${signing}/maker.key`);
+    const good = `${signing}/signed.hex`;
+    copyFileSync(example, good);
+    minisign('-S', '-s', `${signing}/maker.key`, '-m', good, '-t', 'for:Block64 version:3.1');
+    const changed = `${signing}/changed.hex`;
+    writeFileSync(changed, readFileSync(example, 'latin1').replace(/^(:10.{8})(.)/m, (_, head, digit) => head + (digit === '0' ? '1' : '0')));
+    copyFileSync(`${good}.minisig`, `${changed}.minisig`);
+    const site = `${outDir}/signed-site`;
+    rmSync(site, { recursive: true, force: true });
+    cpSync(webDir, site, { recursive: true });
+    copyFileSync(`${signing}/maker.pub`, `${site}/trusted-keys.txt`);
+    const siteServer = await serveFolder(site);
+    try {
+        const page = await openPage(installStandInHid,
+            { vendorId: 0x0f0d, productId: 0x0055, productName: 'Signed pad', items: [[8, 64]], granted: true },
+            `http://127.0.0.1:${siteServer.address().port}/`);
+        assert.equal(await text(page, '#keys-note'), 'Only files signed by the trusted key are flashed.');
+        const trust = ['--trusted-key', `${signing}/maker.pub`];
+        await loadFile(page, good, `${good}.minisig`);
+        const info = native('info', good, ...trust);
+        assert.equal(`Signature: ${await text(page, '#signature')}\n`, info.stdout.match(/^Signature: .*\n/m)[0]);
+        assert.match(await text(page, '#signature'), /^good, key [0-9A-F]+ \(minisign public key [0-9A-F]+\), version 3\.1, for Block64$/);
+        assert.equal((await downloadAndWait(page)).headline, 'Download successful!');
+        const sent = await page.evaluate(() => window.standInHid.reports.map((line) => `${line}\n`).join(''));
+        assert.equal(sent, native('reports', good, '--kind', 'block64', '--report-length', '65').stdout);
+
+        await loadFile(page, changed, `${changed}.minisig`);
+        assert.match(await text(page, '#signature'), /^bad: /);
+        const outcome = await downloadAndWait(page);
+        const flash = native('flash', changed, '--simulate', 'block64', ...trust);
+        assert.equal(flash.status, 5, flash.stderr);
+        assert.equal(await page.$eval('#outcome', (element) => element.dataset.code), 'untrusted');
+        assert.ok(flash.stderr.includes(outcome.detail.split('. ')[0]), `${flash.stderr} / ${outcome.detail}`);
+        assert.match(outcome.detail, /Trusted keys are minisign \.pub files in trusted-keys\.txt beside the page\./);
+        assert.equal(await page.evaluate(() => window.standInHid.reports.length), 257);  // nothing more
+        // A signature alone is no firmware file.
+        await (await page.$('#file-input')).uploadFile(`${good}.minisig`);
+        await page.waitForFunction(() => document.getElementById('file-error').textContent.includes('is a signature'));
+        await page.screenshot({ path: `${outDir}/page-signed-refusal.png` });
+        await page.close();
+    } finally {
+        siteServer.close();
+    }
 });
 
 test('the page raised no script errors (the Content-Security-Policy let everything run)', () => {
