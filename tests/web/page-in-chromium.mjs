@@ -232,30 +232,43 @@ test('a load error shows the line number and keeps the loaded image', async () =
     await page.close();
 });
 
-test('signed firmware: a good pair flashes; a changed file is refused in the core\'s words, nothing sent', async () => {
-    // A site whose trusted-keys.txt holds a key made for this run.
-    const signing = `${outDir}/signing`;
-    rmSync(signing, { recursive: true, force: true });
+// A copy of the page whose trusted-keys.txt holds a key made for this run (minisign, no
+// password), served apart; `sign(file, comment)` signs a file with that key.
+async function signedSite(name) {
+    const signing = `${outDir}/${name}-keys`;
+    const site = `${outDir}/${name}`;
+    for (const folder of [signing, site]) rmSync(folder, { recursive: true, force: true });
     mkdirSync(signing, { recursive: true });
     const minisign = (...args) => execFileSync('minisign', args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    minisign('-G', '-W', '-p', `${signing}/maker.pub`, '-s', `${signing}/maker.key`);
+    const pub = `${signing}/maker.pub`;
+    minisign('-G', '-W', '-p', pub, '-s', `${signing}/maker.key`);
+    cpSync(webDir, site, { recursive: true });
+    copyFileSync(pub, `${site}/trusted-keys.txt`);
+    const server = await serveFolder(site);
+    return {
+        signing, site, server, trust: ['--trusted-key', pub],
+        url: `http://127.0.0.1:${server.address().port}/`,
+        sign: (file, comment) => minisign('-S', '-s', `${signing}/maker.key`, '-m', file, '-t', comment),
+    };
+}
+
+// The example with one digit of its first data record changed: still a HEX file.
+const changedExample = () =>
+    readFileSync(example, 'latin1').replace(/^(:10.{8})(.)/m, (_, head, digit) => head + (digit === '0' ? '1' : '0'));
+
+test('signed firmware: a good pair flashes; a changed file is refused in the core\'s words, nothing sent', async () => {
+    const { signing, server: siteServer, trust, url: siteUrl, sign } = await signedSite('signed-site');
     const good = `${signing}/signed.hex`;
     copyFileSync(example, good);
-    minisign('-S', '-s', `${signing}/maker.key`, '-m', good, '-t', 'for:Block64 version:3.1');
+    sign(good, 'for:Block64 version:3.1');
     const changed = `${signing}/changed.hex`;
-    writeFileSync(changed, readFileSync(example, 'latin1').replace(/^(:10.{8})(.)/m, (_, head, digit) => head + (digit === '0' ? '1' : '0')));
+    writeFileSync(changed, changedExample());
     copyFileSync(`${good}.minisig`, `${changed}.minisig`);
-    const site = `${outDir}/signed-site`;
-    rmSync(site, { recursive: true, force: true });
-    cpSync(webDir, site, { recursive: true });
-    copyFileSync(`${signing}/maker.pub`, `${site}/trusted-keys.txt`);
-    const siteServer = await serveFolder(site);
     try {
         const page = await openPage(installStandInHid,
             { vendorId: 0x0f0d, productId: 0x0055, productName: 'Signed pad', items: [[8, 64]], granted: true },
-            `http://127.0.0.1:${siteServer.address().port}/`);
+            siteUrl);
         assert.equal(await text(page, '#keys-note'), 'Only files signed by the trusted key are flashed.');
-        const trust = ['--trusted-key', `${signing}/maker.pub`];
         await loadFile(page, good, `${good}.minisig`);
         const info = native('info', good, ...trust);
         assert.equal(`Signature: ${await text(page, '#signature')}\n`, info.stdout.match(/^Signature: .*\n/m)[0]);
@@ -278,6 +291,65 @@ test('signed firmware: a good pair flashes; a changed file is refused in the cor
         await page.waitForFunction(() => document.getElementById('file-error').textContent.includes('is a signature'));
         await page.screenshot({ path: `${outDir}/page-signed-refusal.png` });
         await page.close();
+    } finally {
+        siteServer.close();
+    }
+});
+
+test('firmware beside the page: the newest release signed for the device is offered and flashed; a changed one is refused', async () => {
+    const { site, server: siteServer, trust, url: siteUrl, sign } = await signedSite('firmware-site');
+    const firmware = `${site}/firmware`;
+    mkdirSync(firmware);
+    const releases = [['block64-1.2.hex', 'for:Block64 version:1.2'], ['block64-1.10.hex', 'for:block64,1d79:0102 version:1.10'],
+        ['chunk8-2.0.hex', 'for:Chunk8 version:2.0']];
+    for (const [file, comment] of releases) {
+        copyFileSync(example, `${firmware}/${file}`);
+        sign(`${firmware}/${file}`, comment);
+    }
+    copyFileSync(example, `${firmware}/unsigned.hex`);  // no .minisig: left out of the index
+    const indexRun = spawnSync('scripts/firmware-index', [firmware], { encoding: 'utf8' });
+    assert.equal(indexRun.status, 0, indexRun.stderr);
+    assert.match(indexRun.stderr, /unsigned\.hex has no unsigned\.hex\.minisig beside it: left out/);
+    const index = JSON.parse(readFileSync(`${firmware}/index.json`, 'utf8'));
+    assert.deepEqual(index.releases.map((r) => [r.file, r.version, r.for]), [
+        ['chunk8-2.0.hex', '2.0', 'Chunk8'], ['block64-1.10.hex', '1.10', 'block64,1d79:0102'], ['block64-1.2.hex', '1.2', 'Block64']]);
+    try {
+        const page = await openPage(installStandInHid,
+            { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad', items: [[8, 64]], granted: true }, siteUrl);
+        await page.waitForSelector('#release-row:not([hidden])');
+        assert.equal(await text(page, '#release'), 'version 1.10 for this device (block64-1.10.hex)');
+        await page.click('#release-download');
+        await page.waitForSelector('#outcome:not([hidden])', { timeout: 30000 });
+        assert.equal(await text(page, '#outcome-headline'), 'Download successful!');
+        assert.equal(await text(page, '#file-name'), 'block64-1.10.hex');
+        assert.match(await text(page, '#signature'), /^good, key .*, version 1\.10, for block64, 1d79:0102$/);
+        const sent = await page.evaluate(() => window.standInHid.reports.map((line) => `${line}\n`).join(''));
+        assert.equal(sent, native('reports', example, '--kind', 'block64', '--report-length', '65').stdout);
+        await page.screenshot({ path: `${outDir}/page-firmware-beside.png` });
+
+        // The release changed on the server after it was signed: refused before any report.
+        writeFileSync(`${firmware}/block64-1.10.hex`, changedExample());
+        await page.evaluate(() => { document.getElementById('outcome').hidden = true; });
+        await page.click('#release-download');
+        await page.waitForSelector('#outcome:not([hidden])', { timeout: 30000 });
+        assert.equal(await page.$eval('#outcome', (element) => element.dataset.code), 'untrusted');
+        const flash = native('flash', `${firmware}/block64-1.10.hex`, '--simulate', 'block64', ...trust);
+        assert.equal(flash.status, 5, flash.stderr);
+        assert.match(await text(page, '#outcome-detail'), /^block64-1\.10\.hex: the file does not match its signature/);
+        assert.equal(await page.evaluate(() => window.standInHid.reports.length), 257);
+        await page.close();
+
+        // A Chunk8 device is offered its own release; an Addressed32B one none.
+        const chunk8Page = await openPage(installStandInHid,
+            { vendorId: 0x1d79, productId: 0x0101, productName: 'Pad', items: [[8, 8]], granted: true }, siteUrl);
+        await chunk8Page.waitForSelector('#release-row:not([hidden])');
+        assert.equal(await text(chunk8Page, '#release'), 'version 2.0 for this device (chunk8-2.0.hex)');
+        await chunk8Page.close();
+        const otherPage = await openPage(installStandInHid,
+            { vendorId: 0x1d79, productId: 0x4000, productName: 'Pad', items: [[8, 63]], granted: true }, siteUrl);
+        await otherPage.waitForFunction(() => document.getElementById('device').textContent !== '');
+        assert.equal(await otherPage.$eval('#release-row', (row) => row.hidden), true);
+        await otherPage.close();
     } finally {
         siteServer.close();
     }
