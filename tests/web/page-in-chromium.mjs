@@ -313,6 +313,15 @@ test('firmware beside the page: the newest release signed for the device is offe
     const index = JSON.parse(readFileSync(`${firmware}/index.json`, 'utf8'));
     assert.deepEqual(index.releases.map((r) => [r.file, r.version, r.for]), [
         ['chunk8-2.0.hex', '2.0', 'Chunk8'], ['block64-1.10.hex', '1.10', 'block64,1d79:0102'], ['block64-1.2.hex', '1.2', 'Block64']]);
+    // A .minisig that is no signature stops the script, naming it; the index stays as it was.
+    const broken = `${outDir}/firmware-broken`;
+    rmSync(broken, { recursive: true, force: true });
+    cpSync(firmware, broken, { recursive: true });
+    writeFileSync(`${broken}/block64-1.2.hex.minisig`, 'untrusted comment: cut short\n');
+    const brokenRun = spawnSync('scripts/firmware-index', [broken], { encoding: 'utf8' });
+    assert.equal(brokenRun.status, 1);
+    assert.match(brokenRun.stderr, /block64-1\.2\.hex\.minisig: no trusted comment: not a minisign signature/);
+    assert.deepEqual(readFileSync(`${broken}/index.json`, 'utf8'), readFileSync(`${firmware}/index.json`, 'utf8'));
     try {
         const page = await openPage(installStandInHid,
             { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad', items: [[8, 64]], granted: true }, siteUrl);
