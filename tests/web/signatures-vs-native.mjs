@@ -145,6 +145,10 @@ test('trusted keys that are no key: named with the reader\'s reason, and signatu
         assert.equal(outcome.code, 'untrusted', label);
         assert.equal(device.reports.length, 0);
     }
+    // A huge file is refused whole, unread; signatures stay required.
+    assert.equal(setTrustedKeys(core, keysA.repeat(1000)), 0);
+    assert.equal(coreText(core, 'fwu_key_problems'), 'trusted-keys.txt: larger than 64 KB: not a list of minisign public keys\n');
+    assert.equal((await download(core, standInDevice(kinds[0]), 9)).outcome.code, 'untrusted');
     // A good key after one that is no key: the good one is taken.
     assert.equal(setTrustedKeys(core, `garbage\nmore garbage\n\n${keysAB}`), 2);
     assert.match(coreText(core, 'fwu_key_problems'), /^trusted-keys\.txt: key 1: .*\n$/);
