@@ -12,8 +12,17 @@ bootstrap_root() {
     command -v debootstrap >/dev/null ||
         die "debootstrap is missing: apt-get install -y debootstrap"
     [ "$(id -u)" = 0 ] || die "building the guest root needs root (debootstrap)"
-    rm -rf "$root" "$1/$2.complete"
+    rm -f "$1/$2.complete"
     mkdir -p "$1"
-    debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian > "$log" 2>&1 ||
-        { tail -n 20 "$log"; die "debootstrap failed"; }
+    # Once more when it fails: a debootstrap in a busy run was once seen to stop mid-way with
+    # nothing in its log, and to pass when run again.
+    local attempt
+    for attempt in 1 2; do
+        rm -rf --one-file-system "$root"
+        debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian > "$log" 2>&1 &&
+            return 0
+        tail -n 20 "$log"
+        [ $attempt = 1 ] && say "debootstrap of $root failed; trying once more"
+    done
+    die "debootstrap failed (log: $log)"
 }
