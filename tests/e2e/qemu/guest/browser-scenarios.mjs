@@ -95,7 +95,7 @@ const deviceLine = () => text('#device');
 
 async function loadImage() {
     const input = await page.$('#file-input');
-    await input.uploadFile(IMAGE_HEX);
+    await input.uploadFile(IMAGE_HEX, `${IMAGE_HEX}.minisig`);
     await page.waitForFunction(() => document.getElementById('file-name').textContent === 'image.hex');
 }
 
@@ -204,6 +204,38 @@ async function pageAgainstLoopAndTool() {
         `page / loop ${(figures.page / figures.loop).toFixed(2)}`);
 }
 
+// A device of `kind` plugged in and chosen by the page, which offers the release beside it
+// signed for that kind; the outcome of its "Download".
+async function offeredRelease(name, kind, file) {
+    await plug(name, kind);
+    await chosenBy(name);
+    await page.waitForFunction((wanted) => !document.getElementById('release-row').hidden &&
+        document.getElementById('release').textContent.endsWith(`(${wanted})`), { timeout: LONG }, file);
+    await page.$eval('#outcome', (outcome) => { outcome.hidden = true; });
+    await page.click('#release-download');
+    await page.waitForSelector('#outcome:not([hidden])', { timeout: LONG });
+    return { code: await page.$eval('#outcome', (outcome) => outcome.dataset.code),
+        headline: await text('#outcome-headline'), detail: await text('#outcome-detail') };
+}
+
+// The Block64 release beside the page, fetched from it and flashed whole.
+async function releaseFlashed() {
+    const outcome = await offeredRelease('fwu-release', 'block64', 'block64-2.0.hex');
+    if (outcome.headline !== 'Download successful!') throw new Error(`${outcome.headline} ${outcome.detail}`);
+    if (await text('#file-name') !== 'block64-2.0.hex') throw new Error(`loaded: ${await text('#file-name')}`);
+    expectVerdict(await unplug('fwu-release'), { reports: 257, complete: 'yes', image: 'match', error: 'none' });
+}
+
+// The Chunk8 release, whose .hex was changed after it was signed: refused, the device
+// receives nothing.
+async function changedReleaseRefused() {
+    const outcome = await offeredRelease('fwu-changed', 'chunk8', 'chunk8-2.1.hex');
+    if (outcome.code !== 'untrusted' || !outcome.detail.startsWith('chunk8-2.1.hex: the file does not match its signature')) {
+        throw new Error(`outcome ${outcome.code}: ${outcome.headline} ${outcome.detail}`);
+    }
+    expectVerdict(await unplug('fwu-changed'), { reports: 0, complete: 'no' });
+}
+
 // --- Run --------------------------------------------------------------------------------
 
 let failed = 0;
@@ -242,6 +274,8 @@ try {
     await scenario('page-device-vanishes', vanishMidDownload);
     await scenario('page-each-kind-whole', eachKindWhole);
     await scenario('page-against-loop-and-tool', pageAgainstLoopAndTool);
+    await scenario('page-release-beside-it-flashed', releaseFlashed);
+    await scenario('page-changed-release-refused', changedReleaseRefused);
 } catch (error) {
     failed++;
     say(`FAIL setting up: ${String(error.message ?? error).replace(/\s+/g, ' ')}`);
