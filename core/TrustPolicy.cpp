@@ -52,7 +52,11 @@ std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_vie
     std::vector<std::string> problems;
     for (std::size_t first = 0; first < lines.size(); first += 2) {
         std::string block(lines[first]);
-        if (first + 1 < lines.size()) block += "\n" + std::string(lines[first + 1]) + "\n";
+        if (first + 1 < lines.size()) {
+            block += '\n';
+            block += lines[first + 1];
+            block += '\n';
+        }
         const std::string name = source + ": key " + std::to_string(first / 2 + 1);
         ReadResult<MinisignPublicKey> key = ParsePublicKey(block);
         if (auto* failed = std::get_if<ReadError>(&key)) {
