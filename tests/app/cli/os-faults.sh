@@ -50,10 +50,11 @@ for signal in TERM HUP; do
 done
 
 # A closed stdout (| head -3: the greeting and the two start lines): the station stops as on
-# Ctrl-C; the unit that ended is in the log all the same.
+# Ctrl-C; the unit that ended is in the log all the same. The first unit's end is the first
+# write after head has gone, so it is paced to take a while (2 s) on a busy machine too.
 rm -f units.csv
 "$tool" flash fw.hex --watch --log units.csv --simulate block64 --simulate chunk8 \
-    --simulate-fault 1:pace=2 2>err.txt | head -3 >/dev/null
+    --simulate-fault 0:pace=8 --simulate-fault 1:pace=4 2>err.txt | head -3 >/dev/null
 status=${PIPESTATUS[0]}
 check "closed stdout: not killed by SIGPIPE, exit 130 (got $status)" [ "$status" -eq 130 ]
 check "closed stdout: the finished unit is logged" grep -q ',sim0,.*,ok,257,257,' units.csv
