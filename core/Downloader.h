@@ -107,9 +107,6 @@ public:
 private:
     bool SendReports(DeviceKind kind);
     void SetKind(DeviceKind kind);
-    // Report `index` of the whole sequence into `report`, then one write; false (and
-    // downloadError set) on a stop request or a failed write.
-    bool SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report);
     using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
     bool LoadWith(ImageReader read, const std::filesystem::path& path,
                   const std::filesystem::path& signature, bool explicitSignature);

@@ -1,4 +1,6 @@
 // The device side of CDownloader: finding the device and sending it the image.
+#include <atomic>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,42 @@ std::string ReportName(DeviceKind kind, int index) {
     if (hasStart && index == 0) return name + "start report)";
     return name + "data report " + std::to_string(hasStart ? index : index + 1) + ")";
 }
+
+// One download's reports, each framed when it is due. A stop is seen only between two
+// reports, so it never leaves a report half-written.
+class DownloadRun : public ReportRun {
+public:
+    DownloadRun(DeviceKind kind_, const Image& image_, std::size_t length,
+                const std::atomic<bool>& stopRequested_, std::atomic<int>& reportsSent_,
+                std::atomic<int>& progress_)
+        : kind(kind_), image(image_), report(length), stopRequested(stopRequested_),
+          reportsSent(reportsSent_), progress(progress_),
+          first(FramingOf(kind_).hasStartReport ? 1 : 0) {}
+
+    int Count() const override { return ReportCount(kind); }
+
+    std::span<const std::uint8_t> Next(int index) override {
+        if (stopRequested.load()) return {};
+        BuildReport(kind, index, image, report);
+        return report;
+    }
+
+    void Written(int index) override {
+        reportsSent.fetch_add(1, std::memory_order_relaxed);
+        if (index >= first) {
+            progress.store(ProgressAfterDataReport(kind, index - first), std::memory_order_relaxed);
+        }
+    }
+
+private:
+    const DeviceKind kind;
+    const Image& image;
+    std::vector<std::uint8_t> report;
+    const std::atomic<bool>& stopRequested;
+    std::atomic<int>& reportsSent;
+    std::atomic<int>& progress;
+    const int first;
+};
 
 }  // namespace
 
@@ -115,36 +153,22 @@ bool CDownloader::SendReports(DeviceKind kind) {
         downloadError = TooShortReason(length, kind);
         return false;
     }
-    std::vector<std::uint8_t> report(static_cast<std::size_t>(length));
-    const int first = framing.hasStartReport ? 1 : 0;
+    DownloadRun run(kind, *image, static_cast<std::size_t>(length), stopRequested, reportsSent,
+                    progress);
+    const RunResult result = device.WriteRun(run);
     // A start report that fails ends the download before any image byte, progress still 0.
-    if (first == 1 && !SendReport(kind, 0, report)) return false;
-    for (int index = first; index < ReportCount(kind); ++index) {
-        if (!SendReport(kind, index, report)) {
-            progress.store(kProgressDone, std::memory_order_relaxed);
-            return false;
-        }
-        progress.store(ProgressAfterDataReport(kind, index - first), std::memory_order_relaxed);
+    if (!(framing.hasStartReport && result.written == 0)) {
+        progress.store(kProgressDone, std::memory_order_relaxed);
     }
-    progress.store(kProgressDone, std::memory_order_relaxed);
-    return true;
-}
-
-bool CDownloader::SendReport(DeviceKind kind, int index, std::vector<std::uint8_t>& report) {
-    // Checked only between reports, so a stop never leaves a report half-written.
-    if (stopRequested.load()) {
+    if (result.written == ReportCount(kind)) return true;
+    if (result.stopped) {
         downloadStatus = DownloadStatus::kStopped;
-        downloadError = reportsSent.load() == 0 ? kStoppedBeforeFirstReport
-                                                : "stopped by user: the device holds a partial image";
-        return false;
+        downloadError = result.written == 0 ? kStoppedBeforeFirstReport
+                                            : "stopped by user: the device holds a partial image";
+    } else {
+        downloadError = ReportName(kind, result.written) + ": " + device.GetWriteError();
     }
-    BuildReport(kind, index, *image, report);
-    if (!device.Write(report.data(), report.size())) {
-        downloadError = ReportName(kind, index) + ": " + device.GetWriteError();
-        return false;
-    }
-    reportsSent.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return false;
 }
 
 }  // namespace fwu

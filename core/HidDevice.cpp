@@ -124,4 +124,14 @@ bool CHidDevice::Write(const std::uint8_t* buffer, std::size_t length) {
     return result.ok;
 }
 
+RunResult CHidDevice::WriteRun(ReportRun& run) {
+    if (!handle) {
+        writeError = "no device is open";
+        return {0, false, WriteResult::Failed(writeError)};
+    }
+    RunResult result = handle->WriteRun(run, writeTimeout);
+    writeError = result.failure.error;
+    return result;
+}
+
 }  // namespace fwu

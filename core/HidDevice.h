@@ -54,6 +54,9 @@ public:
     // One output report of `length` bytes; false when the write fails, is short or times out.
     bool Write(const std::uint8_t* buffer, std::size_t length);
     const std::string& GetWriteError() const { return writeError; }
+    // The reports of one download, in order (see HidConnection::WriteRun); a failed write's
+    // reason is then GetWriteError().
+    RunResult WriteRun(ReportRun& run);
 
     void SetWriteTimeout(std::chrono::milliseconds timeout) { writeTimeout = timeout; }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +43,25 @@ struct WriteResult {
     static WriteResult Failed(std::string why) { return {false, std::move(why)}; }
 };
 
+// The reports of one download as a connection writes them: the downloader frames each one
+// when it is due and keeps the rules between two reports (a stop, the progress), whoever
+// writes the run.
+class ReportRun {
+public:
+    virtual ~ReportRun() = default;
+    virtual int Count() const = 0;
+    // Report `index` (from 0, in send order), framed; empty when the run ends before it.
+    virtual std::span<const std::uint8_t> Next(int index) = 0;
+    // Report `index` has been written.
+    virtual void Written(int index) = 0;
+};
+
+struct RunResult {
+    int written = 0;       // reports written, from the first
+    bool stopped = false;  // the run ended before a report (Next gave none)
+    WriteResult failure;   // why a write failed; ok when all were written or it stopped
+};
+
 // One open HID interface. The destructor closes it.
 class HidConnection {
 public:
@@ -54,6 +74,10 @@ public:
     // the system fails it, writes fewer bytes, or does not complete it within `timeout`.
     virtual WriteResult Write(std::span<const std::uint8_t> report,
                               std::chrono::milliseconds timeout) = 0;
+
+    // Writes the run's reports in order, each as Write does, until one fails or the run ends. This writes them one by one; a connection whose every write is a round
+    // trip into another runtime (the browser's) writes the whole run there.
+    virtual RunResult WriteRun(ReportRun& run, std::chrono::milliseconds timeout);
 };
 
 // Everything the system tells about one present interface. What a system does not give is
