@@ -7,19 +7,22 @@
 // The JavaScript halves. They turn every rejection into "Name: message", the most a
 // DOMException tells, and never let one escape into the suspended C++ code.
 
-// Every write of one open device races one shared "expired" promise, which a timer rejects
-// when a report takes longer than allowed; the timer's function is made once per open, so
-// the per-report path makes no closures of its own.
+// Every write of one open device races one shared "expired" promise, which a watchdog
+// rejects when a report takes longer than allowed. Each report only moves the deadline: the
+// watchdog is one timer, set again when it fires early, so the per-report path makes no
+// timer and no closure of its own.
 EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize), {
     const device = Module["chosenDevice"];
     try {
         if (!device) throw new Error("no device chosen");
         if (!device.opened) await device.open();
-        const watch = { device: device, timeoutMs: 0, timer: 0, reject: null, expired: null };
+        const watch = { device: device, timeoutMs: 0, deadline: 0, timer: 0, reject: null, expired: null };
         watch.expired = new Promise((resolve, reject) => { watch.reject = reject; });
         watch.expired.catch(() => {});
-        watch.expire = () => {
-            watch.reject(new Error("timed out after " + watch.timeoutMs + " ms"));
+        watch.check = () => {
+            const left = watch.deadline - performance.now();
+            watch.timer = left > 0 ? setTimeout(watch.check, left) : 0;
+            if (left <= 0) watch.reject(new Error("timed out after " + watch.timeoutMs + " ms"));
         };
         Module["fwuWriteWatch"] = watch;
         return 1;
@@ -42,26 +45,42 @@ EM_ASYNC_JS(void, fwu_js_close_device, (), {
     }
 });
 
+// The whole run in one loop here, as a page would write it: each report is framed by the
+// core when it is due (fwu_run_next, 0 when the run ends there) and told written
+// (fwu_run_written), so a round trip into the suspended C++ code costs nothing per report.
 // The browser copies the bytes when sendReport is called, so a view of the module's memory
-// is all it needs.
-EM_ASYNC_JS(int, fwu_js_send_report,
-            (const unsigned char* report, int length, int timeoutMs, char* why, int whySize), {
+// is all it needs. Returns the reports written; `stopped` is set when the core ended the run.
+EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char* why, int whySize), {
     const watch = Module["fwuWriteWatch"];
+    let written = 0;
     try {
         if (!watch || !watch.device.opened) throw new Error("the device is not open");
         watch.timeoutMs = timeoutMs;
-        watch.timer = setTimeout(watch.expire, timeoutMs);
-        await Promise.race([watch.device.sendReport(HEAPU8[report],
-                                                    HEAPU8.subarray(report + 1, report + length)),
-                            watch.expired]);
-        return 1;
+        for (let index = 0; index < count; index++) {
+            const report = _fwu_run_next(index);
+            if (report === 0) {
+                HEAP32[stopped >> 2] = 1;
+                return written;
+            }
+            const end = report + _fwu_run_report_length();
+            watch.deadline = performance.now() + timeoutMs;
+            if (!watch.timer) watch.timer = setTimeout(watch.check, timeoutMs);
+            await Promise.race([watch.device.sendReport(HEAPU8[report], HEAPU8.subarray(report + 1, end)),
+                                watch.expired]);
+            written++;
+            _fwu_run_written(index);
+        }
+        return written;
     } catch (e) {
         const text = e && e.message && e.message.startsWith("timed out") ? e.message
             : (e && e.name ? e.name + ": " : "") + (e && e.message ? e.message : String(e));
-        stringToUTF8(text, why, whySize);
-        return 0;
+        stringToUTF8(text || "the browser failed the write", why, whySize);
+        return written;
     } finally {
-        if (watch) clearTimeout(watch.timer);
+        if (watch) {
+            clearTimeout(watch.timer);
+            watch.timer = 0;
+        }
     }
 });
 
@@ -76,6 +95,22 @@ namespace {
 // Browsers' reasons are one short sentence; a longer one is cut, never overrun.
 using ReasonBuffer = std::array<char, 512>;
 
+// The run being written, which the loop in the browser calls back; one at a time, as there
+// is one download at a time.
+ReportRun* activeRun = nullptr;
+std::span<const std::uint8_t> nextReport;
+
+class ActiveRun {
+public:
+    explicit ActiveRun(ReportRun& run) { activeRun = &run; }
+    ~ActiveRun() {
+        activeRun = nullptr;
+        nextReport = {};
+    }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+};
+
 }  // namespace
 
 std::string OpenChosenDevice() {
@@ -86,14 +121,16 @@ std::string OpenChosenDevice() {
 
 void CloseChosenDevice() { fwu_js_close_device(); }
 
-std::string SendReport(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) {
-    if (report.empty()) return "empty report";
+RunResult SendRun(ReportRun& run, std::chrono::milliseconds timeout) {
+    const ActiveRun active(run);
     ReasonBuffer why{};
-    const int sent = fwu_js_send_report(report.data(), static_cast<int>(report.size()),
-                                        static_cast<int>(timeout.count()), why.data(),
-                                        static_cast<int>(why.size()));
-    if (sent != 0) return {};
-    return why[0] != '\0' ? std::string(why.data()) : std::string("the browser failed the write");
+    int stopped = 0;
+    RunResult result;
+    result.written = fwu_js_send_run(run.Count(), static_cast<int>(timeout.count()), &stopped,
+                                     why.data(), static_cast<int>(why.size()));
+    result.stopped = stopped != 0;
+    result.failure = why[0] == '\0' ? WriteResult::Ok() : WriteResult::Failed(why.data());
+    return result;
 }
 
 void TraceToConsole(std::string_view text) {
@@ -101,3 +138,22 @@ void TraceToConsole(std::string_view text) {
 }
 
 }  // namespace fwu::web
+
+// The loop in fwu_js_send_run calls these between two reports.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* fwu_run_next(int index) {
+    if (fwu::web::activeRun == nullptr) return nullptr;
+    fwu::web::nextReport = fwu::web::activeRun->Next(index);
+    return fwu::web::nextReport.empty() ? nullptr : fwu::web::nextReport.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int fwu_run_report_length() {
+    return static_cast<int>(fwu::web::nextReport.size());
+}
+
+EMSCRIPTEN_KEEPALIVE void fwu_run_written(int index) {
+    if (fwu::web::activeRun != nullptr) fwu::web::activeRun->Written(index);
+}
+
+}  // extern "C"

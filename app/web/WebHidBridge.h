@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "HidTransport.h"
+
 namespace fwu::web {
 
 // Opens the chosen device unless it is open already. Empty on success, else the browser's
@@ -23,10 +25,11 @@ std::string OpenChosenDevice();
 // Closes the chosen device if it is open; waits for the browser to finish.
 void CloseChosenDevice();
 
-// Sends one output report: byte 0 is the report ID, handed to the browser apart from the
-// other bytes as WebHID wants it. Empty when the browser has written it, else why not
-// ("timed out after 5000 ms" when the promise did not settle in time).
-std::string SendReport(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout);
+// Writes the run's reports in order, each as one output report whose byte 0 (the report ID)
+// goes to the browser apart from the other bytes, as WebHID wants it. The failure's reason
+// is the browser's, or "timed out after 5000 ms" when a report's promise did not settle in
+// time.
+RunResult SendRun(ReportRun& run, std::chrono::milliseconds timeout);
 
 // One line on the browser's console (debug level).
 void TraceToConsole(std::string_view text);

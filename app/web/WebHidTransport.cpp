@@ -8,6 +8,18 @@ namespace fwu::web {
 
 namespace {
 
+// A single report as a run of one.
+class OneReport : public ReportRun {
+public:
+    explicit OneReport(std::span<const std::uint8_t> report_) : report(report_) {}
+    int Count() const override { return 1; }
+    std::span<const std::uint8_t> Next(int) override { return report; }
+    void Written(int) override {}
+
+private:
+    std::span<const std::uint8_t> report;
+};
+
 // The open chosen device. The destructor closes it in the browser.
 class WebHidConnection : public HidConnection {
 public:
@@ -28,8 +40,12 @@ public:
     }
     WriteResult Write(std::span<const std::uint8_t> report,
                       std::chrono::milliseconds timeout) override {
-        std::string why = SendReport(report, timeout);
-        return why.empty() ? WriteResult::Ok() : WriteResult::Failed(std::move(why));
+        if (report.empty()) return WriteResult::Failed("empty report");
+        OneReport run(report);
+        return SendRun(run, timeout).failure;
+    }
+    RunResult WriteRun(ReportRun& run, std::chrono::milliseconds timeout) override {
+        return SendRun(run, timeout);
     }
 
 private:
