@@ -41,6 +41,7 @@ public:
           first(FramingOf(kind_).hasStartReport ? 1 : 0) {}
 
     int Count() const override { return ReportCount(kind); }
+    std::size_t ReportLength() const override { return report.size(); }
 
     std::span<const std::uint8_t> Next(int index) override {
         if (stopRequested.load()) return {};

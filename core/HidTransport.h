@@ -50,6 +50,8 @@ class ReportRun {
 public:
     virtual ~ReportRun() = default;
     virtual int Count() const = 0;
+    // The length of each report, in bytes (byte 0 the report ID).
+    virtual std::size_t ReportLength() const = 0;
     // Report `index` (from 0, in send order), framed; empty when the run ends before it.
     virtual std::span<const std::uint8_t> Next(int index) = 0;
     // Report `index` has been written.

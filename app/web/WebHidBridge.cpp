@@ -45,31 +45,26 @@ EM_ASYNC_JS(void, fwu_js_close_device, (), {
     }
 });
 
-// The whole run in one loop here, as a page would write it: each report is framed by the
-// core when it is due (fwu_run_next, 0 when the run ends there) and told written
-// (fwu_run_written), so a round trip into the suspended C++ code costs nothing per report.
-// The browser copies the bytes when sendReport is called, so a view of the module's memory
-// is all it needs. Returns the reports written; `stopped` is set when the core ended the run.
+// The whole run in one loop here, as a page would write it: one call into the core between
+// two reports (fwu_run_step: the report before is written; the next one framed, or 0 when
+// the run ends there), so the C++ code is not suspended and resumed for every report. The
+// browser copies the bytes when sendReport is called, so a view of the module's memory is
+// all it needs. Returns the reports written; `stopped` is set when the core ended the run.
 EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char* why, int whySize), {
     const watch = Module["fwuWriteWatch"];
     let written = 0;
     try {
         if (!watch || !watch.device.opened) throw new Error("the device is not open");
         watch.timeoutMs = timeoutMs;
-        for (let index = 0; index < count; index++) {
-            const report = _fwu_run_next(index);
-            if (report === 0) {
-                HEAP32[stopped >> 2] = 1;
-                return written;
-            }
-            const end = report + _fwu_run_report_length();
+        const length = _fwu_run_report_length();
+        for (let report = _fwu_run_step(0); report !== 0; report = _fwu_run_step(written)) {
             watch.deadline = performance.now() + timeoutMs;
             if (!watch.timer) watch.timer = setTimeout(watch.check, timeoutMs);
-            await Promise.race([watch.device.sendReport(HEAPU8[report], HEAPU8.subarray(report + 1, end)),
+            await Promise.race([watch.device.sendReport(HEAPU8[report], HEAPU8.subarray(report + 1, report + length)),
                                 watch.expired]);
             written++;
-            _fwu_run_written(index);
         }
+        if (written < count) HEAP32[stopped >> 2] = 1;
         return written;
     } catch (e) {
         const text = e && e.message && e.message.startsWith("timed out") ? e.message
@@ -98,15 +93,11 @@ using ReasonBuffer = std::array<char, 512>;
 // The run being written, which the loop in the browser calls back; one at a time, as there
 // is one download at a time.
 ReportRun* activeRun = nullptr;
-std::span<const std::uint8_t> nextReport;
 
 class ActiveRun {
 public:
     explicit ActiveRun(ReportRun& run) { activeRun = &run; }
-    ~ActiveRun() {
-        activeRun = nullptr;
-        nextReport = {};
-    }
+    ~ActiveRun() { activeRun = nullptr; }
     ActiveRun(const ActiveRun&) = delete;
     ActiveRun& operator=(const ActiveRun&) = delete;
 };
@@ -139,21 +130,24 @@ void TraceToConsole(std::string_view text) {
 
 }  // namespace fwu::web
 
-// The loop in fwu_js_send_run calls these between two reports.
+// The loop in fwu_js_send_run calls these: the length of the run's reports, then one step
+// before each report and one after the last.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* fwu_run_next(int index) {
-    if (fwu::web::activeRun == nullptr) return nullptr;
-    fwu::web::nextReport = fwu::web::activeRun->Next(index);
-    return fwu::web::nextReport.empty() ? nullptr : fwu::web::nextReport.data();
-}
-
 EMSCRIPTEN_KEEPALIVE int fwu_run_report_length() {
-    return static_cast<int>(fwu::web::nextReport.size());
+    return fwu::web::activeRun != nullptr ? static_cast<int>(fwu::web::activeRun->ReportLength())
+                                          : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void fwu_run_written(int index) {
-    if (fwu::web::activeRun != nullptr) fwu::web::activeRun->Written(index);
+// Report `index - 1` has been written (when index > 0); returns report `index`, or null when
+// the run ends before it (all written, or stopped).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* fwu_run_step(int index) {
+    fwu::ReportRun* run = fwu::web::activeRun;
+    if (run == nullptr) return nullptr;
+    if (index > 0) run->Written(index - 1);
+    if (index >= run->Count()) return nullptr;
+    const std::span<const std::uint8_t> report = run->Next(index);
+    return report.empty() ? nullptr : report.data();
 }
 
 }  // extern "C"

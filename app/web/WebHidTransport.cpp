@@ -13,6 +13,7 @@ class OneReport : public ReportRun {
 public:
     explicit OneReport(std::span<const std::uint8_t> report_) : report(report_) {}
     int Count() const override { return 1; }
+    std::size_t ReportLength() const override { return report.size(); }
     std::span<const std::uint8_t> Next(int) override { return report; }
     void Written(int) override {}
 
