@@ -15,6 +15,10 @@ const IMAGE_HEX = '/e2e/image.hex';
 const IMAGE_BIN = '/e2e/image.bin';
 const TOOL = '/e2e/bin/firmware-update';
 const LONG = 600_000;  // Chromium under emulation: minutes, not seconds
+// Every wait looks again when the page's document changes. puppeteer's default, a look in
+// every animation frame, makes the tab draw 60 frames a second while reports go, which in a
+// one-CPU guest slows the page several times over (no user's page has that load).
+const WATCH = { timeout: LONG, polling: 'mutation' };
 const KINDS = { block64: ['Block64', 257], chunk8: ['Chunk8', 2049], addressed32: ['Addressed32', 512] };
 
 const say = (line) => console.log(`E2E ${line}`);
@@ -96,13 +100,15 @@ const deviceLine = () => text('#device');
 async function loadImage() {
     const input = await page.$('#file-input');
     await input.uploadFile(IMAGE_HEX, `${IMAGE_HEX}.minisig`);
-    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'image.hex');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'image.hex', WATCH);
 }
+
+const settled = (selector) => page.waitForSelector(selector, WATCH);
 
 async function download() {
     await page.click('#download');
-    await page.waitForSelector('body[data-state="downloading"], #outcome:not([hidden])', { timeout: LONG });
-    await page.waitForSelector('#outcome:not([hidden])', { timeout: LONG });
+    await settled('body[data-state="downloading"], #outcome:not([hidden])');
+    await settled('#outcome:not([hidden])');
     return { headline: await text('#outcome-headline'), detail: await text('#outcome-detail') };
 }
 
@@ -110,7 +116,7 @@ async function download() {
 const chosenBy = (name) => page.waitForFunction((wanted) => {
     const line = document.getElementById('device').textContent;
     return line.includes(`\u2013 ${wanted} (`) && !line.endsWith('unplugged');
-}, { timeout: LONG }, name);
+}, WATCH, name);
 
 // --- Scenarios --------------------------------------------------------------------------
 
@@ -120,7 +126,7 @@ const figures = {};
 // there and flashed whole.
 async function eachKindWhole() {
     for (const kind of Object.keys(KINDS)) await plug(`fwu-${kind}`, kind);
-    await page.waitForFunction(() => document.getElementById('device-choice').options.length === 4, { timeout: LONG });
+    await page.waitForFunction(() => document.getElementById('device-choice').options.length === 4, WATCH);
     const options = await page.$$eval('#device-choice option', (list) => list.map((o) => [o.value, o.textContent]));
     if (options.length !== 4) throw new Error(`the choice offers ${JSON.stringify(options)}`);
     for (const [kind, [kindName, reports]] of Object.entries(KINDS)) {
@@ -146,41 +152,25 @@ async function vanishMidDownload() {
     if (outcome.headline !== 'Download error!' || !/: report 101 of 257 \(data report 100\): /.test(outcome.detail)) {
         throw new Error(`outcome: ${outcome.headline} ${outcome.detail}`);
     }
-    await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('\u2013 unplugged'), { timeout: LONG });
-    await page.waitForFunction(() => document.getElementById('outcome-detail').textContent.includes('Plug it in again'), { timeout: LONG });
+    await page.waitForFunction(() => document.getElementById('device').textContent.endsWith('\u2013 unplugged'), WATCH);
+    await page.waitForFunction(() => document.getElementById('outcome-detail').textContent.includes('Plug it in again'), WATCH);
     expectVerdict(await unplug('fwu-vanish'), { reports: 100, complete: 'no', error: 'none' });
 }
 
-// One Block64 device, plugged while the page is open and chosen on its connect event:
-// flashed by the page, then again with the bar hidden, then by a plain loop of awaited
-// sendReport calls in the same tab (the native tool's reports), then by the native tool; a
-// fresh plug for each (chosen again on its connect event), every one checked whole. Last,
-// so that the browser has finished compiling the module in the background.
-async function pageAgainstLoopAndTool() {
-    const name = 'fwu-measure';
-    await plug(name, 'block64', '--replug-delay', '500');
-    await chosenBy(name);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Flashes the plugged `name` by the page (the bar drawn or hidden), then plugs it in again
+// and waits until the page has chosen it; the time per report, the image checked whole.
+async function flashByPage(name, { barHidden = false } = {}) {
+    if (barHidden) await page.$eval('#progress', (bar) => { bar.style.display = 'none'; });
     const outcome = await download();
+    if (barHidden) await page.$eval('#progress', (bar) => { bar.style.display = ''; });
     if (outcome.headline !== 'Download successful!') throw new Error(`page: ${outcome.headline} ${outcome.detail}`);
-    let verdict = await verdictSoFar(name);
-    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
-    figures.page = perReportMs(verdict);
+    return wholeThenReplug(name);
+}
 
-    // The same with the bar out of the layout: what drawing it costs.
-    await replug(name);
-    await chosenBy(name);
-    await page.$eval('#progress', (bar) => { bar.style.display = 'none'; });
-    const unseen = await download();
-    await page.$eval('#progress', (bar) => { bar.style.display = ''; });
-    if (unseen.headline !== 'Download successful!') throw new Error(`page, bar hidden: ${unseen.headline} ${unseen.detail}`);
-    verdict = await verdictSoFar(name);
-    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
-    figures.pageUndrawn = perReportMs(verdict);
-
-    const reports = spawnSync(TOOL, ['reports', IMAGE_HEX, '--kind', 'block64', '--report-length', '65'],
-        { encoding: 'latin1' }).stdout.trim().split('\n');
-    await replug(name);
-    await chosenBy(name);
+// The same reports by a plain loop of awaited sendReport calls in the same tab.
+async function flashByLoop(name, reports) {
     await page.evaluate(async (lines, wanted) => {
         const bytes = lines.map((line) => Uint8Array.from(line.match(/../g), (pair) => parseInt(pair, 16)));
         const [device] = (await navigator.hid.getDevices()).filter((d) => d.productName === wanted && d.collections.length > 0);
@@ -188,20 +178,49 @@ async function pageAgainstLoopAndTool() {
         for (const report of bytes) await device.sendReport(report[0], report.subarray(1));
         await device.close();
     }, reports, name);
-    verdict = await verdictSoFar(name);
-    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
-    figures.loop = perReportMs(verdict);
+    return wholeThenReplug(name);
+}
 
+async function wholeThenReplug(name) {
+    const verdict = await verdictSoFar(name);
+    expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
     await replug(name);
+    await chosenBy(name);
+    return perReportMs(verdict);
+}
+
+// One Block64 device, plugged while the page is open and chosen on its connect event,
+// flashed in turn by the page and by a plain loop of awaited sendReport calls in the same
+// tab (the native tool's reports), three times each, then once by the page with the bar
+// hidden and once by the native tool; a fresh plug for each (chosen again on its connect
+// event), every one checked whole. The figures are the medians. Last, so that the browser
+// has finished compiling the module in the background.
+async function pageAgainstLoopAndTool() {
+    const name = 'fwu-measure';
+    await plug(name, 'block64', '--replug-delay', '500');
+    await chosenBy(name);
+    const reports = spawnSync(TOOL, ['reports', IMAGE_HEX, '--kind', 'block64', '--report-length', '65'],
+        { encoding: 'latin1' }).stdout.trim().split('\n');
+    const pageRuns = [];
+    const loopRuns = [];
+    for (let round = 0; round < 3; round++) {
+        pageRuns.push(await flashByPage(name));
+        loopRuns.push(await flashByLoop(name, reports));
+    }
+    figures.page = median(pageRuns);
+    figures.loop = median(loopRuns);
+    figures.pageUndrawn = await flashByPage(name, { barHidden: true });
+
     const tool = spawnSync('taskset', ['1', TOOL, 'flash', IMAGE_HEX], { encoding: 'utf8', timeout: 120_000 });
     if (tool.status !== 0) throw new Error(`the native tool: ${tool.status} ${tool.stdout} ${tool.stderr}`);
-    verdict = await unplug(name);
+    const verdict = await unplug(name);
     expectVerdict(verdict, { reports: 257, complete: 'yes', image: 'match', error: 'none' });
     figures.native = perReportMs(verdict);
-    say(`NOTE per report (Block64, 257 reports): page ${figures.page.toFixed(2)} ms ` +
-        `(${figures.pageUndrawn.toFixed(2)} ms with the bar hidden), plain sendReport loop ` +
-        `${figures.loop.toFixed(2)} ms, native tool ${figures.native.toFixed(2)} ms; ` +
-        `page / loop ${(figures.page / figures.loop).toFixed(2)}`);
+    const list = (runs) => runs.map((ms) => ms.toFixed(2)).join(', ');
+    say(`NOTE per report (Block64, 257 reports, medians): page ${figures.page.toFixed(2)} ms ` +
+        `(${list(pageRuns)}; ${figures.pageUndrawn.toFixed(2)} ms with the bar hidden), plain ` +
+        `sendReport loop ${figures.loop.toFixed(2)} ms (${list(loopRuns)}), native tool ` +
+        `${figures.native.toFixed(2)} ms; page / loop ${(figures.page / figures.loop).toFixed(2)}`);
 }
 
 // A device of `kind` plugged in and chosen by the page, which offers the release beside it
@@ -210,10 +229,10 @@ async function offeredRelease(name, kind, file) {
     await plug(name, kind);
     await chosenBy(name);
     await page.waitForFunction((wanted) => !document.getElementById('release-row').hidden &&
-        document.getElementById('release').textContent.endsWith(`(${wanted})`), { timeout: LONG }, file);
+        document.getElementById('release').textContent.endsWith(`(${wanted})`), WATCH, file);
     await page.$eval('#outcome', (outcome) => { outcome.hidden = true; });
     await page.click('#release-download');
-    await page.waitForSelector('#outcome:not([hidden])', { timeout: LONG });
+    await settled('#outcome:not([hidden])');
     return { code: await page.$eval('#outcome', (outcome) => outcome.dataset.code),
         headline: await text('#outcome-headline'), detail: await text('#outcome-detail') };
 }
@@ -268,7 +287,7 @@ try {
     page.setDefaultTimeout(LONG);
     page.on('pageerror', (error) => say(`NOTE page error: ${error.message}`));
     await page.goto(URL, { timeout: LONG });
-    await page.waitForSelector('body[data-state="ready"]', { timeout: LONG });
+    await page.waitForSelector('body[data-state="ready"]', WATCH);
     say(`NOTE the page was ready in ${uptimeMs() - start} ms`);
     await loadImage();
     await scenario('page-device-vanishes', vanishMidDownload);
