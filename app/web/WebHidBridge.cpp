@@ -7,22 +7,19 @@
 // The JavaScript halves. They turn every rejection into "Name: message", the most a
 // DOMException tells, and never let one escape into the suspended C++ code.
 
-// Every write of one open device races one shared "expired" promise, which a watchdog
-// rejects when a report takes longer than allowed. Each report only moves the deadline: the
-// watchdog is one timer, set again when it fires early, so the per-report path makes no
-// timer and no closure of its own.
+// The watchdog of one open device: one timer, which each report only moves on (the
+// deadline), set again when it fires early; when a report takes longer than allowed it ends
+// the run being written (watch.fail). So the per-report path makes no timer of its own.
 EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize), {
     const device = Module["chosenDevice"];
     try {
         if (!device) throw new Error("no device chosen");
         if (!device.opened) await device.open();
-        const watch = { device: device, timeoutMs: 0, deadline: 0, timer: 0, reject: null, expired: null };
-        watch.expired = new Promise((resolve, reject) => { watch.reject = reject; });
-        watch.expired.catch(() => {});
+        const watch = { device: device, timeoutMs: 0, deadline: 0, timer: 0, fail: null };
         watch.check = () => {
             const left = watch.deadline - performance.now();
             watch.timer = left > 0 ? setTimeout(watch.check, left) : 0;
-            if (left <= 0) watch.reject(new Error("timed out after " + watch.timeoutMs + " ms"));
+            if (left <= 0 && watch.fail) watch.fail(new Error("timed out after " + watch.timeoutMs + " ms"));
         };
         Module["fwuWriteWatch"] = watch;
         return 1;
@@ -45,11 +42,13 @@ EM_ASYNC_JS(void, fwu_js_close_device, (), {
     }
 });
 
-// The whole run in one loop here, as a page would write it: one call into the core between
-// two reports (fwu_run_step: the report before is written; the next one framed, or 0 when
-// the run ends there), so the C++ code is not suspended and resumed for every report. The
-// browser copies the bytes when sendReport is called, so a view of the module's memory is
-// all it needs. Returns the reports written; `stopped` is set when the core ended the run.
+// The whole run here, one report after the other: each written report calls the core once
+// (fwu_run_step: the report before is written; the next one framed, or 0 when the run ends
+// there), so the C++ code is not suspended and resumed for every report. The run is one
+// promise, settled by its end, a failed write or the watchdog; each report adds only the
+// promise of its sendReport, and the two handlers are made once a run. The browser copies
+// the bytes when sendReport is called, so a view of the module's memory is all it needs.
+// Returns the reports written; `stopped` is set when the core ended the run.
 EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char* why, int whySize), {
     const watch = Module["fwuWriteWatch"];
     let written = 0;
@@ -57,13 +56,29 @@ EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char*
         if (!watch || !watch.device.opened) throw new Error("the device is not open");
         watch.timeoutMs = timeoutMs;
         const length = _fwu_run_report_length();
-        for (let report = _fwu_run_step(0); report !== 0; report = _fwu_run_step(written)) {
-            watch.deadline = performance.now() + timeoutMs;
-            if (!watch.timer) watch.timer = setTimeout(watch.check, timeoutMs);
-            await Promise.race([watch.device.sendReport(HEAPU8[report], HEAPU8.subarray(report + 1, report + length)),
-                                watch.expired]);
-            written++;
-        }
+        await new Promise((resolve, reject) => {
+            let ended = false;
+            const end = (error) => {
+                if (ended) return;
+                ended = true;
+                watch.fail = null;
+                if (error) reject(error); else resolve();
+            };
+            const send = (report) => {
+                if (report === 0) return end(null);
+                watch.deadline = performance.now() + timeoutMs;
+                if (!watch.timer) watch.timer = setTimeout(watch.check, timeoutMs);
+                watch.device.sendReport(HEAPU8[report], HEAPU8.subarray(report + 1, report + length))
+                    .then(sent, end);
+            };
+            const sent = () => {
+                if (ended) return;
+                written++;
+                try { send(_fwu_run_step(written)); } catch (e) { end(e); }
+            };
+            watch.fail = end;
+            try { send(_fwu_run_step(0)); } catch (e) { end(e); }
+        });
         if (written < count) HEAP32[stopped >> 2] = 1;
         return written;
     } catch (e) {
