@@ -3,13 +3,19 @@
 
 // Drawing a frame is what costs a slow machine most while reports go: in a one-CPU guest,
 // redrawing the bar 50 times a second made each report take ten times as long as the write
-// itself. So the bar is redrawn in an animation frame, at most four times a second.
+// itself, and even four frames a second doubled it there. So the bar is redrawn in an
+// animation frame, at most four times a second, and the wait after a frame is at least
+// FRAME_SHARE times how long the page's thread took to come back from it (from the frame's
+// callback to the first task after it: the frame and the work queued behind it). A machine
+// that keeps up sees the bar move four times a second; a saturated one draws rarely, at
+// least every LONGEST_REDRAW_INTERVAL_MS, and spends its time on the reports.
 const REDRAW_INTERVAL_MS = 250;
+const FRAME_SHARE = 40;
+const LONGEST_REDRAW_INTERVAL_MS = 4000;
 
 export class DownloadView {
     // `controls`: every input and button the user could press; `readProgress`: the core's
-    // progress value, read in an animation frame at most every REDRAW_INTERVAL_MS while a
-    // download runs.
+    // progress value, read in an animation frame while a download runs.
     constructor({ controls, bar, outcome, headline, detail }, readProgress) {
         this.controls = controls;
         this.bar = bar;
@@ -20,10 +26,17 @@ export class DownloadView {
         this.saved = [];
         this.frame = 0;
         this.timer = 0;
+        this.drawnAt = 0;
         this.drawFrame = () => {
             this.frame = 0;
+            this.drawnAt = performance.now();
             this.setProgress(this.readProgress());
-            this.timer = setTimeout(this.nextFrame, REDRAW_INTERVAL_MS);
+            this.timer = setTimeout(this.afterFrame, 0);
+        };
+        this.afterFrame = () => {
+            const took = performance.now() - this.drawnAt;
+            const wait = Math.min(LONGEST_REDRAW_INTERVAL_MS, Math.max(REDRAW_INTERVAL_MS, took * FRAME_SHARE));
+            this.timer = setTimeout(this.nextFrame, wait - took);
         };
         this.nextFrame = () => {
             this.timer = 0;
