@@ -23,7 +23,10 @@ std::string SignatureLine(const SignatureCheck& check) {
 }
 
 std::string WhereKeysGo(const SignatureCheck& check) {
-    std::string text = "Trusted keys are minisign .pub files";
+    // An unknown key's reason says it already.
+    std::string text = check.noTrustedKey && check.state != SignatureState::kUnknownKey
+                           ? "No trusted key is installed. Trusted keys are minisign .pub files"
+                           : "Trusted keys are minisign .pub files";
     if (!check.keysFolder.empty()) text += " in " + check.keysFolder;
     return text + ".";
 }

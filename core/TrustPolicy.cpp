@@ -111,6 +111,7 @@ SignatureCheck UncheckedSignature(const TrustPolicy& policy,
     check.signatureFile = DisplayName(signaturePath);
     check.reason = std::move(reason);
     check.keysFolder = policy.keysFolder;
+    check.noTrustedKey = policy.keys.empty();
     return check;
 }
 

@@ -77,6 +77,7 @@ struct SignatureCheck {
     FirmwareClaims claims;        // kGood only
     std::string reason;           // why, for every state but kGood
     std::string keysFolder;       // where trusted keys go, for messages
+    bool noTrustedKey = false;    // the policy knew no trusted key
 
     bool Refused() const { return required && state != SignatureState::kGood; }
 };

@@ -127,10 +127,19 @@ TEST_F(TrustFlowTest, ForListsTheDevicesTheFileGoesInto) {
 TEST_F(TrustFlowTest, RequireSignatureWithoutKeysSaysWhereKeysGo) {
     policy.requireSignature = true;
     maker->Sign(firmware);
-    const DownloadOutcome outcome = Flash(DeviceKind::kChunk8);
+    DownloadOutcome outcome = Flash(DeviceKind::kChunk8);
     EXPECT_EQ(outcome.code, DownloadCode::kUntrusted);
     EXPECT_NE(outcome.reason.find("no trusted key is installed"), std::string::npos) << outcome.reason;
     EXPECT_NE(outcome.reason.find("minisign .pub files in /etc/firmware-update/trusted-keys"),
+              std::string::npos) << outcome.reason;
+
+    // Unsigned: the reason still says that no key is known, once, and where keys go.
+    std::filesystem::remove(firmware.string() + ".minisig");
+    outcome = Flash(DeviceKind::kChunk8);
+    EXPECT_EQ(outcome.code, DownloadCode::kUntrusted);
+    EXPECT_NE(outcome.reason.find("has no signature"), std::string::npos) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("No trusted key is installed. Trusted keys are minisign .pub "
+                                  "files in /etc/firmware-update/trusted-keys"),
               std::string::npos) << outcome.reason;
 }
 
