@@ -12,6 +12,10 @@
 const REDRAW_INTERVAL_MS = 250;
 const FRAME_SHARE = 40;
 const LONGEST_REDRAW_INTERVAL_MS = 4000;
+// Locking the controls redraws most of the page, which in a one-CPU guest took a second of
+// painting, a third of a Block64 download. So the first report waits until that frame has
+// been painted (shown()), at most SHOWN_WAIT_LIMIT_MS.
+const SHOWN_WAIT_LIMIT_MS = 2000;
 
 export class DownloadView {
     // `controls`: every input and button the user could press; `readProgress`: the core's
@@ -49,6 +53,22 @@ export class DownloadView {
         for (const control of this.controls) control.disabled = true;
         this.outcome.hidden = true;
         document.body.dataset.state = 'downloading';
+    }
+
+    // Resolves once the locked view has been painted: in the third animation frame from now.
+    // The first draws it; the next can begin while it is still being painted, but cannot
+    // hand its own frame over until then, so the third begins after the paint. A hidden page
+    // draws no frames and is not waited for.
+    shown() {
+        if (document.visibilityState !== 'visible') return Promise.resolve();
+        return new Promise((resolve) => {
+            const timer = setTimeout(resolve, SHOWN_WAIT_LIMIT_MS);
+            const done = () => {
+                clearTimeout(timer);
+                resolve();
+            };
+            requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)));
+        });
     }
 
     restoreControls() {

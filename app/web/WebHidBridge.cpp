@@ -54,6 +54,9 @@ EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char*
     let written = 0;
     try {
         if (!watch || !watch.device.opened) throw new Error("the device is not open");
+        // The page shows the download has begun before its first report (download-view.js).
+        const view = Module["view"];
+        if (count > 1 && view && view.shown) await view.shown();
         watch.timeoutMs = timeoutMs;
         const length = _fwu_run_report_length();
         await new Promise((resolve, reject) => {

@@ -28,7 +28,10 @@ before(async () => {
     browser = await puppeteer.launch({
         executablePath: '/usr/bin/chromium',
         headless: true,
-        args: ['--no-sandbox', '--disable-gpu', '--window-size=900,760'],
+        // Chromium's address-bar popup, which a browser without a window never shows, is otherwise
+        // made at start and keeps a renderer busy.
+        args: ['--no-sandbox', '--disable-gpu', '--window-size=900,760',
+            '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
     });
 });
 after(async () => {
@@ -170,6 +173,42 @@ test('devices already granted: one is chosen without Connect, several are offere
     assert.equal(await deviceLine(page), 'Chunk8 device 1D79:0101 \u2013 Pad B (output reports of 9 bytes)');
     mkdirSync(outDir, { recursive: true });
     await page.screenshot({ path: `${outDir}/page-device-choice.png` });
+    await page.close();
+});
+
+// Locking the controls repaints most of the page; in a one-CPU machine that took a third of
+// a download's time when it was painted while the reports went.
+test('the first report waits until the locked page is painted; a page that draws no frames is not held', async () => {
+    const page = await openPage(installStandInHid,
+        { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad', items: [[8, 64]], granted: true });
+    await loadFile(page, example);
+    await page.waitForFunction(() => document.getElementById('device').textContent.includes('Pad'));
+    // Animation frames counted from the moment the download locks the page to its first report.
+    await page.evaluate(() => {
+        const seen = window.framesSeen = { frames: 0, atFirstReport: null };
+        new MutationObserver(() => {
+            if (document.body.dataset.state !== 'downloading') return;
+            const count = () => {
+                seen.frames++;
+                if (seen.atFirstReport === null) requestAnimationFrame(count);
+            };
+            requestAnimationFrame(count);
+        }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+        window.standInHid.onReport = (index) => {
+            if (index === 0) seen.atFirstReport = seen.frames;
+        };
+    });
+    assert.equal((await downloadAndWait(page)).headline, 'Download successful!');
+    const { atFirstReport } = await page.evaluate(() => window.framesSeen);
+    assert.ok(atFirstReport >= 2, `the first report went after ${atFirstReport} frames`);
+
+    // A page whose frames never come (as a hidden one may) downloads all the same.
+    await page.evaluate(() => {
+        window.requestAnimationFrame = () => 0;
+        window.standInHid.reports.length = 0;
+    });
+    assert.equal((await downloadAndWait(page)).headline, 'Download successful!');
+    assert.equal(await page.evaluate(() => window.standInHid.reports.length), 257);
     await page.close();
 });
 

@@ -5,7 +5,8 @@
 // the browser rejects it and the disconnect event follows. `inputOnlyFirst` puts an
 // interface without output reports before it, as a composite device shows up. `granted`:
 // getDevices() returns it from the start, as after a policy or an earlier visit;
-// `standInHid.plug(config, ...)` adds granted devices later, with their connect events.
+// `standInHid.plug(config, ...)` adds granted devices later, with their connect events;
+// `standInHid.onReport(index)`, when set, is called as each report is written.
 // Self-contained: it is serialised into the page.
 export function installStandInHid({
     vendorId, productId, productName, items, failAt = 0, delayMs = 0, inputOnlyFirst = false,
@@ -39,6 +40,7 @@ export function installStandInHid({
                     setTimeout(() => record.unplug(device), 0);
                     throw new DOMException('Failed to write the report.', 'NotAllowedError');
                 }
+                record.onReport?.(record.reports.length);
                 if (config.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, config.delayMs));
                 record.reports.push(line);
             },
