@@ -279,7 +279,11 @@ try {
         headless: true,
         timeout: LONG,
         protocolTimeout: LONG,
-        args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--window-size=900,760'],
+        // Chromium's address-bar popup, which a browser without a window never shows, is
+        // otherwise made at start; in a one-CPU guest its renderer took most of the CPU for
+        // minutes, while reports went.
+        args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--window-size=900,760',
+            '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
     });
     say(`NOTE Chromium started in ${uptimeMs() - start} ms`);
     start = uptimeMs();
