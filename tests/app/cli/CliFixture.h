@@ -23,6 +23,9 @@ std::string HexText(const Image& image);
 // Count of the lines of `text` and the lines themselves.
 std::vector<std::string> Lines(const std::string& text);
 
+// `a` followed by `b`: a command line and its options.
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b);
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RunningUnderWine.h"
 #include "WinHandles.h"
 #include "WinHidIdentity.h"
 
@@ -133,11 +134,6 @@ std::vector<std::string> PresentHidPaths() {
         }
     }
     return paths;
-}
-
-bool RunningUnderWine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 TEST(WinHidIdentitySystemTest, WinesVirtualInterfacesHaveStringsAndNoUsbPort) {

@@ -7,6 +7,7 @@
 
 #include "DebugOutputListener.h"
 #include "Downloader.h"
+#include "RunningUnderWine.h"
 #include "WindowsHidTransport.h"
 
 namespace fwu::win {
@@ -16,11 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t kWineVendor = 0x845E;
 constexpr const char* kEndOfListTrace = "Request interface data error\n";
-
-bool RunningUnderWine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 class WineHidTest : public ::testing::Test {
 protected:
