@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "DeviceLine.h"
@@ -24,12 +25,30 @@ void Print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+void NameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("firmware-update-gui"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FWU_VERSION));
+}
+
+// --help and --version answer without a display: the command line is read before the
+// QApplication, which needs one, is made. Anything else is read again once it is made, since
+// it strips Qt's own options (-platform, -display) first.
+bool AnsweredWithoutDisplay(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    NameApplication();
+    const fwu::qt::GuiCommandLine command =
+        fwu::qt::ParseGuiCommandLine(QCoreApplication::arguments());
+    if (command.options || command.exitCode != 0) return false;
+    Print(stdout, command.output);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnsweredWithoutDisplay(argc, argv)) return 0;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("firmware-update-gui"));
-    QApplication::setApplicationVersion(QStringLiteral(FWU_VERSION));
+    NameApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral(FWU_APP_ID));
     QApplication::setWindowIcon(fwu::qt::ProgramIcon());
 
