@@ -29,6 +29,6 @@ if(NOT CMAKE_CROSSCOMPILING)
     target_include_directories(fwu_minisign_tool PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     fwu_warnings(fwu_minisign_tool)
     fwu_add_test(core_signature_test
-        SOURCES SignatureTest.cpp ImageTestFiles.cpp
+        SOURCES SignatureTest.cpp MinisignCompatTest.cpp ImageTestFiles.cpp
         LIBS fwu_core fwu_minisign_tool)
 endif()

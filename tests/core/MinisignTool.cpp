@@ -1,5 +1,8 @@
 #include "MinisignTool.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -22,6 +25,28 @@ void Run(const std::string& command) {
 }  // namespace
 
 bool MinisignAvailable() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
+
+MinisignVerdict VerifyWithMinisign(const std::filesystem::path& publicKey,
+                                   const std::filesystem::path& file,
+                                   const std::filesystem::path& signature) {
+    const std::string command = "minisign -V -p " + Quoted(publicKey.string()) + " -m " +
+                                Quoted(file.string()) + " -x " + Quoted(signature.string()) +
+                                " </dev/null 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
+    std::string output;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+    const int status = pclose(pipe);
+    MinisignVerdict verdict;
+    verdict.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    static const std::string kPrefix = "Trusted comment: ";
+    if (const std::size_t at = output.find(kPrefix); at != std::string::npos) {
+        const std::size_t from = at + kPrefix.size();
+        verdict.trustedComment = output.substr(from, output.find('\n', from) - from);
+    }
+    return verdict;
+}
 
 MinisignKeys::MinisignKeys(const std::filesystem::path& folder, const std::string& name)
     : pub(folder / (name + ".pub")), key(folder / (name + ".key")) {

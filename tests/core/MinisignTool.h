@@ -10,6 +10,16 @@ namespace fwu::test {
 // Whether the minisign program is there to run.
 bool MinisignAvailable();
 
+// What `minisign -V` said: its exit status (0 verified, 1 a signature does not hold, 2 the
+// files could not be read) and, when verified, the trusted comment it printed.
+struct MinisignVerdict {
+    int status = -1;
+    std::string trustedComment;
+};
+MinisignVerdict VerifyWithMinisign(const std::filesystem::path& publicKey,
+                                   const std::filesystem::path& file,
+                                   const std::filesystem::path& signature);
+
 // A key pair without a password, made in `folder` as NAME.pub and NAME.key.
 class MinisignKeys {
 public:

@@ -129,17 +129,17 @@ TEST_F(SignatureTest, DamagedSignatureFilesSayWhatIsWrong) {
         std::string error;
     } cases[] = {
         {"", "empty"},
-        {hashed.substr(0, hashed.size() / 2), "ends after line 2 of 4"},
-        {hashed + "extra\n", "line 5: more lines than a minisign file has"},
-        {WithLine(hashed, 0, "untrusted comment: " + std::string(5000, 'a')), "larger than 4096 bytes"},
-        {WithLine(hashed, 0, "untrusted comment: " + std::string(2100, 'a')), "line 1: too long"},
+        {hashed.substr(0, hashed.find('\n', hashed.find('\n') + 1) + 1), "ends after line 2 of 4"},
+        {"untrusted comment: x", "line 1: the file ends within it"},
+        {WithLine(hashed, 0, "untrusted comment: " + std::string(5000, 'a')), "line 1: longer than 1022 bytes"},
+        {WithLine(hashed, 2, "trusted comment: " + std::string(9000, 'a')), "line 3: longer than 8190 bytes"},
         {WithLine(hashed, 0, "comment: x"), "line 1: does not start with \"untrusted comment: \""},
         {WithLine(hashed, 2, "comment: x"), "line 3: does not start with \"trusted comment: \""},
         {WithLine(hashed, 1, "RWQ="), "line 2: not the base64 of a 74-byte signature"},
         {WithLine(hashed, 1, "%%%%"), "line 2: not the base64 of a 74-byte signature"},
         {WithLine(hashed, 1, "RX" + Line(hashed, 1).substr(2)), "line 2: unknown signature algorithm"},
         {WithLine(hashed, 3, "AAAA"), "line 4: not the base64 of a 64-byte global signature"},
-        {std::string("\x7f" "ELF\0\x01\x02\n\n\n\n", 11), "line 1: does not start"},
+        {std::string("\x7f" "ELF\0\x01\x02\n\n\n\n", 11), "line 1: holds a NUL byte"},
         {WithLine(hashed, 2, std::string("trusted comment: a\0b", 20)), "line 3: holds a NUL byte"},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST_F(SignatureTest, APubThatIsNoKeyIsRefused) {
         std::string text;
         std::string error;
     } cases[] = {
-        {hashed, "line 3: more lines than a minisign file has"},
+        {hashed, "line 2: not the base64 of a 42-byte public key"},
         {WithLine(makerPub, 1, Line(hashed, 1)), "line 2: not the base64 of a 42-byte public key"},
         {WithLine(makerPub, 1, std::string(56, 'A')), "line 2: not an Ed25519 public key"},
         {"untrusted comment: minisign public key\n", "ends after line 1 of 2"},

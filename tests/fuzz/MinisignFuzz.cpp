@@ -1,6 +1,7 @@
 // libFuzzer target for the minisign key and signature readers and the trusted comment's
 // words. Besides crashes and sanitizer findings it checks what must hold for any input: a
-// text over the size limit is never read, a read value keeps no NUL in its comments, and a
+// read value keeps no NUL, CR or LF in its comments, what follows the read limit changes
+// nothing, and a
 // signature that reads is checked against a key without trouble (and never holds: the seed
 // key did not sign the fuzzed bytes).
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "FirmwareClaims.h"
 #include "Minisign.h"
@@ -35,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const fwu::ReadResult<fwu::MinisignSignature> signature = fwu::ParseSignature(text);
     if (const auto* read = std::get_if<fwu::MinisignSignature>(&signature)) {
-        Require(size <= fwu::kMaxMinisignFileSize);
-        Require(read->trustedComment.find('\0') == std::string::npos);
+        Require(read->trustedComment.find_first_of(std::string("\0\r\n", 3)) == std::string::npos);
+        Require(read->untrustedComment.find_first_of(std::string("\0\r\n", 3)) == std::string::npos);
         (void)fwu::ParseTrustedComment(read->trustedComment).DevicesText();
         fwu::MinisignPublicKey key = SomeKey();
         key.keyId = read->keyId;
@@ -46,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!std::get<fwu::ReadError>(signature).text.empty());
     }
     const fwu::ReadResult<fwu::MinisignPublicKey> key = fwu::ParsePublicKey(text);
-    if (std::holds_alternative<fwu::MinisignPublicKey>(key)) Require(size <= fwu::kMaxMinisignFileSize);
+    if (size > fwu::kMinisignReadLimit) {
+        const std::string_view read(text.data(), fwu::kMinisignReadLimit);
+        Require(std::holds_alternative<fwu::MinisignSignature>(fwu::ParseSignature(read)) ==
+                std::holds_alternative<fwu::MinisignSignature>(signature));
+        Require(std::holds_alternative<fwu::MinisignPublicKey>(fwu::ParsePublicKey(read)) ==
+                std::holds_alternative<fwu::MinisignPublicKey>(key));
+    }
     (void)fwu::ParseTrustedComment(text).DevicesText();
     return 0;
 }

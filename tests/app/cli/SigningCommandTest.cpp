@@ -73,8 +73,8 @@ TEST_F(SigningTest, VerifySaysGoodOnlyForATrustedKeysSignatureOfTheseBytes) {
          },
          5, "which is not a trusted key"},
         {"empty", [&] { File("full.hex.minisig", ""); }, 5, "unreadable: "},
-        {"truncated", [&] { File("full.hex.minisig", "untrusted comment: x\nRUQ"); }, 5, "ends after line 2 of 4"},
-        {"huge", [&] { File("full.hex.minisig", std::string(100000, '\n')); }, 5, "larger than 4096 bytes"},
+        {"truncated", [&] { File("full.hex.minisig", "untrusted comment: x\nRUQ"); }, 5, "line 2: the file ends within it"},
+        {"huge", [&] { File("full.hex.minisig", std::string(100000, 'a')); }, 5, "line 1: longer than 1022 bytes"},
         {"binary", [&] { File("full.hex.minisig", std::string("\0\xff\x01\n", 4)); }, 5, "unreadable: "},
     };
     for (const auto& c : cases) {
