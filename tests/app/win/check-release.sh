@@ -61,7 +61,7 @@ inspect_resources() {
                 'VALUE "FileDescription", "Firmware Update"' \
                 'VALUE "ProductName", "Firmware Update"' \
                 'VALUE "OriginalFilename", "Firmware Update.EXE"' \
-                'level=""asInvoker""' '<dpiAware'; do
+                'level=""asInvoker""' '<dpiAware' '<supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""/>'; do
         grep -qF "$text" <<< "$rc"
         check "resources contain $text" $?
     done
@@ -77,8 +77,28 @@ if [ -n "$gui" ]; then
 else
     check "Firmware Update.exe is built" 1 "not found under $release"
 fi
+# The command-line tool: its icon, its version block and a manifest that runs it as the
+# invoker, so that Windows does not take it for an installer.
+inspect_cli_resources() {
+    local ids rc
+    ids=$(resource_ids "$1")
+    for wanted in 0x00000e:0x000001 0x000010:0x000001 0x000018:0x000001; do
+        grep -qx "$wanted" <<< "$ids"
+        check "firmware-update.exe: resource $wanted (type:name)" $?
+    done
+    rc=$("$WINDRES" -J coff -i "$1" -O rc 2>/dev/null)
+    for text in "FILEVERSION ${version//./, }" "VALUE \"FileVersion\", \"$version\"" \
+                'VALUE "OriginalFilename", "firmware-update.exe"' \
+                'VALUE "ProductName", "Firmware Update"' \
+                'level=""asInvoker""' '<supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""/>'; do
+        grep -qF "$text" <<< "$rc"
+        check "firmware-update.exe: resources contain $text" $?
+    done
+}
+
 if [ -n "$cli" ]; then
     inspect_program "$cli" "Windows CUI"
+    inspect_cli_resources "$cli"
 else
     check "firmware-update.exe is built" 1 "not found under $release"
 fi
