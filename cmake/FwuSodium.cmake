@@ -2,7 +2,8 @@
 # the target fwu::sodium. Native builds take Debian's libsodium-dev (its static library for
 # static programs). Cross builds (mingw, Emscripten) build a static one from Debian's source
 # package of the same version, once per build tree, while the rest compiles
-# (scripts/build-libsodium).
+# (scripts/build-libsodium), from the tarball FWU_SODIUM_SOURCE: by default the one that
+# scripts/fetch-sources put into build/sources/. No build reaches the network.
 if(TARGET fwu_sodium)
     return()
 endif()
@@ -21,9 +22,23 @@ if(CMAKE_CROSSCOMPILING)
     endif()
     set(FWU_SODIUM_PREFIX ${CMAKE_BINARY_DIR}/libsodium-${FWU_SODIUM_TARGET})
     set(FWU_SODIUM_LIBRARY ${FWU_SODIUM_PREFIX}/lib/libsodium.a)
+    if(NOT FWU_SODIUM_SOURCE)
+        file(GLOB FWU_SODIUM_FOUND ${CMAKE_SOURCE_DIR}/build/sources/libsodium_*.orig.tar.*)
+        list(SORT FWU_SODIUM_FOUND)
+        list(POP_BACK FWU_SODIUM_FOUND FWU_SODIUM_NEWEST)
+        set(FWU_SODIUM_SOURCE "${FWU_SODIUM_NEWEST}" CACHE FILEPATH
+            "libsodium's source tarball for the cross builds" FORCE)
+    endif()
+    if(NOT EXISTS "${FWU_SODIUM_SOURCE}" AND NOT EXISTS ${FWU_SODIUM_LIBRARY})
+        unset(FWU_SODIUM_SOURCE CACHE)
+        message(FATAL_ERROR "libsodium's source is missing: run scripts/fetch-sources (which "
+                            "puts Debian's source package into build/sources/; scripts/install-deps "
+                            "--release runs it), or give -DFWU_SODIUM_SOURCE=TARBALL")
+    endif()
     file(MAKE_DIRECTORY ${FWU_SODIUM_PREFIX}/include)
     add_custom_command(OUTPUT ${FWU_SODIUM_LIBRARY}
         COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-libsodium ${FWU_SODIUM_TARGET} ${FWU_SODIUM_PREFIX}
+                ${FWU_SODIUM_SOURCE}
         DEPENDS ${CMAKE_SOURCE_DIR}/scripts/build-libsodium
         COMMENT "libsodium for ${FWU_SODIUM_TARGET} from Debian's source package (once per build tree)"
         USES_TERMINAL VERBATIM)
