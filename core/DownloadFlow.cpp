@@ -57,21 +57,65 @@ DownloadCode CodeOf(CDownloader::DownloadStatus status) {
     return DownloadCode::kFailed;
 }
 
-// The device-facing part: the view is locked from the first report to the last.
-void Send(CDownloader& downloader, DownloadView& view, DownloadOutcome& outcome) {
-    view.DisableControls();
-    view.SetProgressRange(0, kProgressFull);
-    view.SetProgress(0);
-    view.StartProgressTimer();
+void Send(CDownloader& downloader, DownloadOutcome& outcome) {
     const Clock::time_point start = Clock::now();
     downloader.Download();
     outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    view.StopProgressTimer();
-    view.SetProgress(kProgressFull);
-    view.RestoreControls();
     outcome.reportsSent = downloader.GetReportsSent();
     outcome.code = CodeOf(downloader.GetDownloadStatus());
     outcome.reason = downloader.GetDownloadError();
+}
+
+void CheckReceived(const DownloadRequest& request, DownloadOutcome& outcome) {
+    if (outcome.code != DownloadCode::kSent || !request.checkReceived) return;
+    if (std::optional<std::string> wrong = request.checkReceived(outcome.device)) {
+        outcome.code = DownloadCode::kFailed;
+        outcome.reason = std::move(*wrong);
+    }
+}
+
+// Every refusal before the first report; false with `outcome` told when one refuses, true with
+// the device open and `outcome` naming it otherwise.
+bool ReadyToSend(CDownloader& downloader, const DownloadRequest& request,
+                 DownloadOutcome& outcome) {
+    if (!downloader.IsFileLoaded()) {
+        outcome.code = DownloadCode::kNoFile;
+        outcome.reason = "no firmware file is loaded";
+        return false;
+    }
+    if (std::optional<DownloadOutcome> refused =
+            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
+        outcome = std::move(*refused);
+        return false;
+    }
+    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) return false;
+    if (downloader.StopRequested()) {
+        // Asked before the flow began (while the caller waited for the device): nothing is
+        // opened, nothing is sent.
+        downloader.ClearStopRequest();
+        outcome.code = DownloadCode::kStopped;
+        outcome.device.path = request.devicePath;
+        outcome.reason = kStoppedBeforeFirstReport;
+        return false;
+    }
+    if (!OpenTarget(downloader, request, outcome)) return false;
+    if (RefuseWrongDevice(downloader.GetSignatureCheck(), outcome)) {
+        downloader.CloseDevice();
+        return false;
+    }
+    return true;
+}
+
+DownloadOutcome Run(CDownloader& downloader, DownloadView* view, const DownloadRequest& request) {
+    DownloadOutcome outcome;
+    if (ReadyToSend(downloader, request, outcome)) {
+        if (view != nullptr) view->Started(outcome.device, outcome.reportsTotal);
+        Send(downloader, outcome);
+        CheckReceived(request, outcome);
+    }
+    if (view != nullptr) view->Ended(outcome);
+    if (outcome.code == DownloadCode::kSent) downloader.CloseDevice();
+    return outcome;
 }
 
 }  // namespace
@@ -93,51 +137,11 @@ std::string_view DownloadCodeName(DownloadCode code) {
 
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
                                 const DownloadRequest& request) {
-    DownloadOutcome outcome;
-    if (!downloader.IsFileLoaded()) {
-        outcome.code = DownloadCode::kNoFile;
-        outcome.reason = "no firmware file is loaded";
-        view.ShowOutcome(outcome);
-        return outcome;
-    }
-    if (std::optional<DownloadOutcome> refused =
-            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
-        view.ShowOutcome(*refused);
-        return *refused;
-    }
-    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) {
-        view.ShowOutcome(outcome);
-        return outcome;
-    }
-    if (downloader.StopRequested()) {
-        // Asked before the flow began (while the caller waited for the device): nothing is
-        // opened, nothing is sent.
-        downloader.ClearStopRequest();
-        outcome.code = DownloadCode::kStopped;
-        outcome.device.path = request.devicePath;
-        outcome.reason = kStoppedBeforeFirstReport;
-        view.ShowOutcome(outcome);
-        return outcome;
-    }
-    if (!OpenTarget(downloader, request, outcome)) {
-        view.ShowOutcome(outcome);
-        return outcome;
-    }
-    if (RefuseWrongDevice(downloader.GetSignatureCheck(), outcome)) {
-        downloader.CloseDevice();
-        view.ShowOutcome(outcome);
-        return outcome;
-    }
-    Send(downloader, view, outcome);
-    if (outcome.code == DownloadCode::kSent && request.checkReceived) {
-        if (std::optional<std::string> wrong = request.checkReceived(outcome.device)) {
-            outcome.code = DownloadCode::kFailed;
-            outcome.reason = std::move(*wrong);
-        }
-    }
-    view.ShowOutcome(outcome);
-    if (outcome.code == DownloadCode::kSent) downloader.CloseDevice();
-    return outcome;
+    return Run(downloader, &view, request);
+}
+
+DownloadOutcome RunDownloadFlow(CDownloader& downloader, const DownloadRequest& request) {
+    return Run(downloader, nullptr, request);
 }
 
 }  // namespace fwu

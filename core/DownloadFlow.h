@@ -1,6 +1,6 @@
 // One download, as every program runs it: check that an image is loaded, find the first
-// supported device (or take the one chosen), lock the view, send the image while the view
-// shows the progress, unlock the view and tell the outcome.
+// supported device (or take the one chosen), tell the view it has started, send the image
+// while the view shows the progress, and tell the view the outcome.
 //
 // Portable: no operating-system headers. Runs on the thread that may block in the device's
 // writes (the download worker of a window, the main thread of the command-line tool).
@@ -43,24 +43,22 @@ struct DownloadOutcome {
     std::chrono::milliseconds duration{0};  // of the sending
 };
 
-// What the flow does to the program it runs for. Every call returns once it is done;
-// ShowOutcome once the user has seen it (a message box has been dismissed).
+// What the flow tells the program it runs for, on the thread that runs the flow. Every call
+// returns once it is done; Ended once the user has seen the outcome (a message box has been
+// dismissed).
 class DownloadView {
 public:
     virtual ~DownloadView() = default;
 
-    // Disables every control, remembering whether each was enabled.
-    virtual void DisableControls() = 0;
-    // Gives every control disabled by DisableControls its earlier state back.
-    virtual void RestoreControls() = 0;
-    virtual void SetProgressRange(int lower, int upper) = 0;
-    virtual void SetProgress(int position) = 0;
-    // While the timer runs, the view shows CDownloader::GetProgress every 20 ms; it may also
+    // Before the first report to `device`, which is to get `reportsTotal` reports. From here
+    // to Ended the view shows the progress it pulls when it redraws (CDownloader::GetProgress
+    // on the 0-kProgressFull scale, CDownloader::GetReportsSent), from any thread; it may also
     // ask the downloader to stop (CDownloader::RequestStop).
-    virtual void StartProgressTimer() = 0;
-    virtual void StopProgressTimer() = 0;
-    // The dialog's words for each outcome are DownloadMessage(outcome) (DownloadMessages.h).
-    virtual void ShowOutcome(const DownloadOutcome& outcome) = 0;
+    virtual void Started(const DeviceIdentity& device, int reportsTotal) = 0;
+    // Once per run of the flow, last, with Started before it only when reports were sent.
+    // The device of a kSent outcome is closed once Ended has returned. The words for each
+    // outcome are DownloadMessage (DownloadMessages.h), with the view's own hint.
+    virtual void Ended(const DownloadOutcome& outcome) = 0;
 };
 
 // Full scale of the progress bar and of CDownloader::GetProgress.
@@ -76,9 +74,11 @@ struct DownloadRequest {
 };
 
 // One download of the downloader's image, refused before anything is written when the
-// loaded file's signature check says so (TrustStep.h). After kSent the device is closed; after a failure
-// it stays open (the next FindDevice or OpenDevice closes it).
+// loaded file's signature check says so (TrustStep.h). After kSent the device is closed; after
+// a failure it stays open (the next FindDevice or OpenDevice closes it).
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
                                 const DownloadRequest& request = {});
+// The same download for a caller that shows nothing until it has the outcome.
+DownloadOutcome RunDownloadFlow(CDownloader& downloader, const DownloadRequest& request = {});
 
 }  // namespace fwu

@@ -23,14 +23,15 @@ std::string DeviceName(const DeviceIdentity& device) {
     return std::string(KindName(*device.kind)) + " device " + ids;
 }
 
-std::string DetailOf(const DownloadOutcome& outcome) {
+std::string DetailOf(const DownloadOutcome& outcome, std::string_view retry) {
     switch (outcome.code) {
         case DownloadCode::kNoFile:
         case DownloadCode::kSent: return {};
         case DownloadCode::kNoDevice:
         case DownloadCode::kCannotOpen:
             return "No supported device is connected, or another program is using it. Connect "
-                   "the device and click Download again.";
+                   "the device and " +
+                   std::string(retry) + ".";
         case DownloadCode::kNoEndRecord:
             return outcome.reason + ".\n\nCopy or download the file again, and open it again.";
         case DownloadCode::kUntrusted:
@@ -41,9 +42,8 @@ std::string DetailOf(const DownloadOutcome& outcome) {
     }
     std::string text = DeviceName(outcome.device);
     if (!outcome.reason.empty()) text += ": " + outcome.reason;
-    return text +
-           "\n\nThe device did not receive the whole firmware. Check the connection and click "
-           "Download again.";
+    return text + "\n\nThe device did not receive the whole firmware. Check the connection and " +
+           std::string(retry) + ".";
 }
 
 std::string NoEndRecordText(const FileReport& loaded) {
@@ -52,9 +52,9 @@ std::string NoEndRecordText(const FileReport& loaded) {
            "\") without an end-of-file record: it may be cut short";
 }
 
-std::string DownloadMessage(const DownloadOutcome& outcome) {
+std::string DownloadMessage(const DownloadOutcome& outcome, std::string_view retry) {
     std::string text(HeadlineOf(outcome.code));
-    const std::string detail = DetailOf(outcome);
+    const std::string detail = DetailOf(outcome, retry);
     if (!detail.empty()) text += "\n\n" + detail;
     return text;
 }

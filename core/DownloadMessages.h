@@ -19,11 +19,13 @@ inline constexpr std::string_view kFailureMessage = "Download error!";
 std::string_view HeadlineOf(DownloadCode code);
 
 // The lines under the headline: the device, why, and what to do; empty after a success and
-// when no file is loaded.
-std::string DetailOf(const DownloadOutcome& outcome);
+// when no file is loaded. `retry` is how the user tries again in the program that shows
+// them, the end of a sentence in its own words ("click Download again"): these words name
+// no button.
+std::string DetailOf(const DownloadOutcome& outcome, std::string_view retry);
 
 // The whole message box text: the headline, and the detail after an empty line.
-std::string DownloadMessage(const DownloadOutcome& outcome);
+std::string DownloadMessage(const DownloadOutcome& outcome, std::string_view retry);
 
 // "fw.hex ends at line 12 (":10004000...") without an end-of-file record: it may be cut
 // short", for a load whose report has endRecordMissing.

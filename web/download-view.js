@@ -1,5 +1,5 @@
-// The page as the C++ download flow sees it (the module's `view`): locking the controls,
-// the progress bar on its 0-10,000 scale and the outcome. Text goes in as text, never HTML.
+// The page as the C++ download flow sees it (the module's `view`): the download's started
+// and ended events, and the progress bar, which pulls the core's progress while it runs. Text goes in as text, never HTML.
 
 // Drawing a frame is what costs a slow machine most while reports go: in a one-CPU guest,
 // redrawing the bar 50 times a second made each report take ten times as long as the write
@@ -28,6 +28,7 @@ export class DownloadView {
         this.detail = detail;
         this.readProgress = readProgress;
         this.saved = [];
+        this.running = false;
         this.frame = 0;
         this.timer = 0;
         this.drawnAt = 0;
@@ -48,11 +49,18 @@ export class DownloadView {
         };
     }
 
-    disableControls() {
+    // Before the first report: locks the controls and starts pulling the progress, on the
+    // core's 0-`progressFull` scale.
+    started(reportsTotal, progressFull) {
         this.saved = this.controls.map((control) => [control, control.disabled]);
         for (const control of this.controls) control.disabled = true;
         this.outcome.hidden = true;
         document.body.dataset.state = 'downloading';
+        this.bar.max = progressFull;
+        this.setProgress(0);
+        this.stopRedrawing();
+        this.nextFrame();
+        this.running = true;
     }
 
     // Resolves once the locked view has been painted: in the third animation frame from now.
@@ -71,33 +79,27 @@ export class DownloadView {
         });
     }
 
-    restoreControls() {
-        for (const [control, disabled] of this.saved) control.disabled = disabled;
-        this.saved = [];
-    }
-
-    setProgressRange(lower, upper) {
-        this.bar.max = upper - lower;
-    }
-
     setProgress(position) {
         if (this.bar.value !== position) this.bar.value = position;
     }
 
-    startProgressTimer() {
-        this.stopProgressTimer();
-        this.nextFrame();
-    }
-
-    stopProgressTimer() {
+    stopRedrawing() {
         cancelAnimationFrame(this.frame);
         clearTimeout(this.timer);
         this.frame = 0;
         this.timer = 0;
     }
 
-    // `code`: "ok", "error", "no_file", "no_device", "cannot_open".
-    showOutcome(code, headline, detail) {
+    // Once per download, last. `code`: "ok", "error", "no_file", "no_device", "cannot_open",
+    // ... (DownloadCodeName). After a start the bar is filled and the controls unlocked.
+    ended(code, headline, detail) {
+        if (this.running) {
+            this.running = false;
+            this.stopRedrawing();
+            this.setProgress(this.bar.max);
+            for (const [control, disabled] of this.saved) control.disabled = disabled;
+            this.saved = [];
+        }
         this.headline.textContent = headline;
         this.detail.textContent = detail;
         this.outcome.className = code === 'ok' ? 'ok' : 'failed';

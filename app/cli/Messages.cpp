@@ -48,10 +48,10 @@ std::string VidPid(const InterfaceInfo& info) {
 
 std::string ChecksumText(int checksum) { return fmt::format("{:04X}", checksum & 0xFFFF); }
 
-std::string SerialAndPort(const InterfaceInfo& info) {
+std::string SerialAndPort(const DeviceIdentity& device) {
     std::string text;
-    if (!info.serialNumber.empty()) text += ", serial " + Printable(info.serialNumber);
-    if (!info.usbPort.empty()) text += ", port " + Printable(info.usbPort);
+    if (!device.serialNumber.empty()) text += ", serial " + Printable(device.serialNumber);
+    if (!device.usbPort.empty()) text += ", port " + Printable(device.usbPort);
     return text;
 }
 

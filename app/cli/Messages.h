@@ -43,8 +43,8 @@ std::string ChecksumText(int checksum);
 // "Chunk8 device 1d79:0101 at /dev/hidraw3"
 std::string DeviceDescription(const InterfaceInfo& info);
 
-// ", serial ABC, port 1-2" for what the interface has of these; empty when it has neither.
-std::string SerialAndPort(const InterfaceInfo& info);
+// ", serial ABC, port 1-2" for what the device has of these; empty when it has neither.
+std::string SerialAndPort(const DeviceIdentity& device);
 
 // What flash says when a download stopped on Ctrl-C: whether the device was changed.
 std::string InterruptedText(const DownloadOutcome& outcome);

@@ -19,23 +19,16 @@ TerminalDownloadView::TerminalDownloadView(CDownloader& downloader_,
                                            ProgressDisplay::Mode progress, bool showDevice_)
     : downloader(downloader_), display(progress), showDevice(showDevice_) {}
 
-TerminalDownloadView::~TerminalDownloadView() { StopProgressTimer(); }
+TerminalDownloadView::~TerminalDownloadView() { StopTicking(); }
 
-void TerminalDownloadView::DisableControls() {
-    if (!showDevice) return;
-    const InterfaceInfo& device = downloader.GetDevice().GetInterface();
-    // Written as the progress is: a closed stdout must not end the download half-way.
-    PrintOut(fmt::format("Device:   {} {}, report length {}, {}{}\n",
-                         KindName(*downloader.GetDeviceKind()), VidPid(device),
-                         device.outputReportByteLength, device.path, SerialAndPort(device)));
-}
-
-ProgressSample TerminalDownloadView::Sample() const {
-    return {downloader.GetProgress(), downloader.GetReportsSent(), downloader.GetReportCount(),
-            std::chrono::steady_clock::now() - start};
-}
-
-void TerminalDownloadView::StartProgressTimer() {
+void TerminalDownloadView::Started(const DeviceIdentity& device, int total) {
+    if (showDevice) {
+        // Written as the progress is: a closed stdout must not end the download half-way.
+        PrintOut(fmt::format("Device:   {} {}, report length {}, {}{}\n", KindName(*device.kind),
+                             VidPid(device.vendorId, device.productId), device.reportLength,
+                             device.path, SerialAndPort(device)));
+    }
+    reportsTotal = total;
     start = std::chrono::steady_clock::now();
     started = true;
     // Before the first report, on the downloading thread: Ctrl-C while the device was
@@ -43,6 +36,11 @@ void TerminalDownloadView::StartProgressTimer() {
     if (InterruptRequested()) downloader.RequestStop();
     ticking = true;
     ticker = std::thread([this] { Tick(); });
+}
+
+ProgressSample TerminalDownloadView::Sample() const {
+    return {downloader.GetProgress(), downloader.GetReportsSent(), reportsTotal,
+            std::chrono::steady_clock::now() - start};
 }
 
 void TerminalDownloadView::Tick() {
@@ -53,13 +51,14 @@ void TerminalDownloadView::Tick() {
     }
 }
 
-void TerminalDownloadView::StopProgressTimer() {
+void TerminalDownloadView::StopTicking() {
     ticking = false;
     if (ticker.joinable()) ticker.join();
 }
 
-void TerminalDownloadView::ShowOutcome(const DownloadOutcome& outcome) {
-    if (!started) return;  // no report was sent: nothing to finish
+void TerminalDownloadView::Ended(const DownloadOutcome& outcome) {
+    if (!started) return;  // no report was sent: the caller tells why
+    StopTicking();
     ProgressSample last = Sample();
     last.elapsed = outcome.duration;
     display.Finish(last, outcome.code == DownloadCode::kSent);

@@ -21,24 +21,22 @@ public:
     TerminalDownloadView(const TerminalDownloadView&) = delete;
     TerminalDownloadView& operator=(const TerminalDownloadView&) = delete;
 
-    void DisableControls() override;
-    void RestoreControls() override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgress(int) override {}
-    // Samples the progress every 50 ms on a thread of its own, which also asks the
-    // downloader to stop once Ctrl-C has been pressed.
-    void StartProgressTimer() override;
-    void StopProgressTimer() override;
-    void ShowOutcome(const DownloadOutcome& outcome) override;
+    // Prints the device line, then samples the progress every 50 ms on a thread of its
+    // own, which also asks the downloader to stop once Ctrl-C has been pressed.
+    void Started(const DeviceIdentity& device, int reportsTotal) override;
+    // After a start: stops the sampling and draws the progress's last state.
+    void Ended(const DownloadOutcome& outcome) override;
 
 private:
     ProgressSample Sample() const;
     void Tick();
+    void StopTicking();
 
     CDownloader& downloader;
     ProgressDisplay display;
     bool showDevice;
     std::chrono::steady_clock::time_point start;
+    int reportsTotal = 0;
     bool started = false;
     std::atomic<bool> ticking{false};
     std::thread ticker;

@@ -16,18 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kOpenGrace{3000};
 constexpr std::chrono::milliseconds kOpenRetry{100};
 
-// Nothing to show per unit: the runner's caller tells the outcome.
-class QuietView : public DownloadView {
-public:
-    void DisableControls() override {}
-    void RestoreControls() override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgress(int) override {}
-    void StartProgressTimer() override {}
-    void StopProgressTimer() override {}
-    void ShowOutcome(const DownloadOutcome&) override {}
-};
-
 }  // namespace
 
 struct UnitRunner::Unit {
@@ -82,14 +70,13 @@ void UnitRunner::Run(Unit& unit) {
         std::lock_guard lock(mutex);
         unit.device = device;
     }
-    QuietView view;
     DownloadRequest request;
     request.devicePath = device.path;
     request.checkReceived = [this, &unit](const DeviceIdentity& identity) {
         return source.CheckReceived(identity, unit.downloader.GetImage());
     };
     stopAsked();
-    DownloadOutcome outcome = RunDownloadFlow(unit.downloader, view, request);
+    DownloadOutcome outcome = RunDownloadFlow(unit.downloader, request);
     unit.downloader.CloseDevice();
     if (outcome.code == DownloadCode::kNoDevice) {
         // Gone between the listing and the opening: still the unit it was.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 #include "FwuVersion.h"
 
@@ -26,6 +27,8 @@ inline const QString kImageUnchanged = QStringLiteral("The firmware loaded befor
 inline const QString kSaveAdvice =
     QStringLiteral("Choose another file or folder and save again.");
 
+// How the download's messages tell the user to try again.
+inline constexpr std::string_view kDownloadRetry = "click Download again";
 inline const QString kDownloading = QStringLiteral("Downloading\u2026");
 inline const QString kCloseRefused =
     QStringLiteral("A download is running: the window closes when it has ended.");

@@ -80,14 +80,11 @@ private:
     void ShowLoadedFile(const QString& path);
     void ShowFileError(const QString& what, const QString& advice);
 
-    // Download steps, run on this thread when the worker asks.
+    // The download's events, run on this thread in the order the worker sent them.
+    void ShowDownloadStarted();
+    void FinishDownload(const DownloadOutcome& outcome, bool started);
     void DisableControls();
     void RestoreControls();
-    void SetProgressRange(int lower, int upper);
-    void SetProgress(int position);
-    void StartProgressTimer();
-    void StopProgressTimer();
-    void FinishDownload(const DownloadOutcome& outcome);
     void RunWorker();
 
     CDownloader downloader;

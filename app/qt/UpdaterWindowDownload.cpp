@@ -39,26 +39,12 @@ void WindowDownloadView::Post(Step step) {
     QMetaObject::invokeMethod(&window, std::move(step), Qt::QueuedConnection);
 }
 
-void WindowDownloadView::DisableControls() {
-    Post([w = &window] { w->DisableControls(); });
+void WindowDownloadView::Started(const DeviceIdentity&, int) {
+    started = true;
+    Post([w = &window] { w->ShowDownloadStarted(); });
 }
-void WindowDownloadView::RestoreControls() {
-    Post([w = &window] { w->RestoreControls(); });
-}
-void WindowDownloadView::SetProgressRange(int lower, int upper) {
-    Post([w = &window, lower, upper] { w->SetProgressRange(lower, upper); });
-}
-void WindowDownloadView::SetProgress(int position) {
-    Post([w = &window, position] { w->SetProgress(position); });
-}
-void WindowDownloadView::StartProgressTimer() {
-    Post([w = &window] { w->StartProgressTimer(); });
-}
-void WindowDownloadView::StopProgressTimer() {
-    Post([w = &window] { w->StopProgressTimer(); });
-}
-void WindowDownloadView::Finish(const DownloadOutcome& outcome) {
-    Post([w = &window, outcome] { w->FinishDownload(outcome); });
+void WindowDownloadView::Ended(const DownloadOutcome& outcome) {
+    Post([w = &window, outcome, wasStarted = started] { w->FinishDownload(outcome, wasStarted); });
 }
 
 void UpdaterWindow::StartDownload() {
@@ -82,14 +68,26 @@ void UpdaterWindow::StartDownload() {
 // Worker thread.
 void UpdaterWindow::RunWorker() {
     WindowDownloadView view(*this);
-    view.Finish(RunDownloadFlow(downloader, view));
+    RunDownloadFlow(downloader, view);
 }
 
-void UpdaterWindow::FinishDownload(const DownloadOutcome& outcome) {
-    worker.join();  // it has nothing left to do but return
+void UpdaterWindow::ShowDownloadStarted() {
+    DisableControls();
+    progressBar->setRange(0, kProgressFull);
+    progressBar->setValue(0);
+    progressTimer.start();
+}
+
+void UpdaterWindow::FinishDownload(const DownloadOutcome& outcome, bool started) {
+    if (started) {
+        progressTimer.stop();
+        progressBar->setValue(kProgressFull);
+        RestoreControls();
+    }
+    worker.join();  // it has at most the device to close
     downloading = false;
     watcher.SetPaused(false);  // lists afresh
-    QString message = QString::fromStdString(DownloadMessage(outcome));
+    QString message = QString::fromStdString(DownloadMessage(outcome, kDownloadRetry));
     // The device line knows which device is locked and what unlocks it.
     if (outcome.code == DownloadCode::kCannotOpen) message += QStringLiteral("\n\n") + watcher.Text();
     statusBar()->showMessage(FirstLine(message));
@@ -128,10 +126,5 @@ void UpdaterWindow::RestoreControls() {
     if (focusBeforeDownload && focusBeforeDownload->isEnabled()) focusBeforeDownload->setFocus();
     focusBeforeDownload = nullptr;
 }
-
-void UpdaterWindow::SetProgressRange(int lower, int upper) { progressBar->setRange(lower, upper); }
-void UpdaterWindow::SetProgress(int position) { progressBar->setValue(position); }
-void UpdaterWindow::StartProgressTimer() { progressTimer.start(); }
-void UpdaterWindow::StopProgressTimer() { progressTimer.stop(); }
 
 }  // namespace fwu::qt

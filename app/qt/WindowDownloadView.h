@@ -1,7 +1,7 @@
-// The download view of the updater window, used by the download worker. Every step is
+// The download view of the updater window, used by the download worker. Every event is
 // queued to the window's thread (QMetaObject::invokeMethod), which runs them in the order
-// they were asked for; the worker never touches a widget itself and never waits for the
-// window, so the window can always be served.
+// they came; the worker never touches a widget itself and never waits for the window, so
+// the window can always be served.
 #pragma once
 
 #include "DownloadFlow.h"
@@ -15,25 +15,19 @@ public:
     // The window must outlive the view (it joins the worker before it goes).
     explicit WindowDownloadView(UpdaterWindow& window);
 
-    void DisableControls() override;
-    void RestoreControls() override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgress(int position) override;
-    void StartProgressTimer() override;
-    void StopProgressTimer() override;
-    // Nothing: the worker hands the flow's result to the window with Finish once the flow
-    // has returned, so the user sees it only when the device is no longer in use, and the
-    // worker never waits for the user.
-    void ShowOutcome(const DownloadOutcome&) override {}
-
-    // The last step: the window shows the outcome and lets the worker go.
-    void Finish(const DownloadOutcome& outcome);
+    // The window locks its controls and starts pulling the progress every 20 ms.
+    void Started(const DeviceIdentity& device, int reportsTotal) override;
+    // The window unlocks, then joins the worker (which at most closes the device after a
+    // success) and shows the outcome once the device is no longer in use: the worker never
+    // waits for the user.
+    void Ended(const DownloadOutcome& outcome) override;
 
 private:
     template <typename Step>
     void Post(Step step);
 
     UpdaterWindow& window;
+    bool started = false;
 };
 
 }  // namespace fwu::qt

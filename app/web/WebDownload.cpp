@@ -14,15 +14,22 @@ std::string DeviceText(std::uint16_t vendorId, std::uint16_t productId) {
     return DeviceName(device);
 }
 
+namespace {
+
+// How the page's messages tell the user to try again.
+constexpr std::string_view kPageRetry = "click Download again";
+
+}  // namespace
+
 std::string WebDetailOf(const DownloadOutcome& outcome, bool deviceChosen) {
     switch (outcome.code) {
         case DownloadCode::kNoDevice:
             if (!deviceChosen) return "No device chosen: press Connect and choose the device.";
-            return DetailOf(outcome);
+            return DetailOf(outcome, kPageRetry);
         case DownloadCode::kCannotOpen:
             return "The browser could not open " + DeviceName(outcome.device) + ": " +
-                   outcome.reason + "\n\n" + DetailOf(outcome);
-        default: return DetailOf(outcome);
+                   outcome.reason + "\n\n" + DetailOf(outcome, kPageRetry);
+        default: return DetailOf(outcome, kPageRetry);
     }
 }
 

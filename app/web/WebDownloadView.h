@@ -1,4 +1,4 @@
-// The page as the download flow sees it: every call goes to the module's `view` object,
+// The page as the download flow sees it: every event goes to the module's `view` object,
 // which the page supplies (see web/download-view.js); a module without one (a test under
 // Node) shows nothing. None of these calls waits for the browser.
 #pragma once
@@ -13,15 +13,12 @@ public:
     // depend on.
     explicit WebDownloadView(bool deviceChosen_) : deviceChosen(deviceChosen_) {}
 
-    void DisableControls() override;
-    void RestoreControls() override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgress(int position) override;
-    void StartProgressTimer() override;
-    void StopProgressTimer() override;
+    // The page locks its controls, sets its bar to 0 of 0-10,000 and pulls the progress in
+    // its animation frames.
+    void Started(const DeviceIdentity& device, int reportsTotal) override;
     // Hands the page the code's spelling for scripts ("ok", "error", ...), the headline and
-    // the detail lines (see WebDownload.h).
-    void ShowOutcome(const DownloadOutcome& outcome) override;
+    // the detail lines (see WebDownload.h); after a start, the page first unlocks.
+    void Ended(const DownloadOutcome& outcome) override;
 
 private:
     bool deviceChosen;

@@ -15,40 +15,41 @@
 namespace fwu {
 namespace {
 
+// Each program's own hint; the core's words end with it where they advise a retry.
+constexpr std::string_view kRetry = "try again";
+
+// Records the events as lines, and what the device and the simulated interface `watched`
+// were when each came.
 class RecordingView : public DownloadView {
 public:
-    explicit RecordingView(const CDownloader& d) : downloader(d) {}
+    RecordingView(const CDownloader& d, const SimulatedTransport& s) : downloader(d), sim(s) {}
 
-    void DisableControls() override { calls.push_back("disable"); }
-    void RestoreControls() override { calls.push_back("restore"); }
-    void SetProgressRange(int lower, int upper) override {
-        calls.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
+    void Started(const DeviceIdentity& device, int reportsTotal) override {
+        calls.push_back("started " + device.path + " " + std::to_string(reportsTotal));
+        startedWith = device;
+        deviceOpenAtStart = downloader.IsDeviceOpen();
+        writesAtStart = sim.State(watched).writes;
     }
-    void SetProgress(int position) override { calls.push_back("bar " + std::to_string(position)); }
-    void StartProgressTimer() override { calls.push_back("timer on"); }
-    void StopProgressTimer() override { calls.push_back("timer off"); }
-    void ShowOutcome(const DownloadOutcome& outcome) override {
-        const std::string text = DownloadMessage(outcome);
-        calls.push_back("message " + text.substr(0, text.find('\n')));
+    void Ended(const DownloadOutcome& outcome) override {
+        const std::string text = DownloadMessage(outcome, kRetry);
+        calls.push_back("ended " + std::string(DownloadCodeName(outcome.code)) + ": " +
+                        text.substr(0, text.find('\n')));
         message = text;
         deviceOpenDuringMessage = downloader.IsDeviceOpen();
     }
 
     const CDownloader& downloader;
+    const SimulatedTransport& sim;
+    int watched = 0;
     std::vector<std::string> calls;
     std::string message;
+    DeviceIdentity startedWith;
+    bool deviceOpenAtStart = false;
+    int writesAtStart = -1;
     bool deviceOpenDuringMessage = false;
 };
 
 using Calls = std::vector<std::string>;
-
-const Calls kDownloadCalls = {"disable", "range 0 10000", "bar 0", "timer on",
-                              "timer off", "bar 10000", "restore"};
-
-Calls Then(Calls calls, const std::string& last) {
-    calls.push_back(last);
-    return calls;
-}
 
 class DownloadFlowTest : public testing::Test {
 protected:
@@ -59,14 +60,14 @@ protected:
 
     SimulatedTransport sim;
     CDownloader downloader{sim};
-    RecordingView view{downloader};
+    RecordingView view{downloader, sim};
 };
 
 TEST_F(DownloadFlowTest, NothingLoadedOnlySaysSo) {
     sim.AddDevice(DeviceKind::kBlock64);
     const DownloadOutcome outcome = RunDownloadFlow(downloader, view);
     EXPECT_EQ(outcome.code, DownloadCode::kNoFile);
-    EXPECT_EQ(view.calls, Calls{"message You must open a file!"});
+    EXPECT_EQ(view.calls, Calls{"ended no_file: You must open a file!"});
     EXPECT_EQ(view.message, "You must open a file!");
     EXPECT_EQ(sim.State(0).opens, 0);
 }
@@ -76,10 +77,10 @@ TEST_F(DownloadFlowTest, NoDeviceOnlySaysSo) {
     const DownloadOutcome outcome = Run();
     EXPECT_EQ(outcome.code, DownloadCode::kNoDevice);
     EXPECT_EQ(outcome.reason, "no supported device is attached");
-    EXPECT_EQ(view.calls, Calls{"message Can't open device!"});
+    EXPECT_EQ(view.calls, Calls{"ended no_device: Can't open device!"});
     EXPECT_EQ(view.message,
               "Can't open device!\n\nNo supported device is connected, or another program is "
-              "using it. Connect the device and click Download again.");
+              "using it. Connect the device and try again.");
 }
 
 TEST_F(DownloadFlowTest, PresentButUnopenableIsCannotOpenWithTheSystemsReason) {
@@ -95,7 +96,7 @@ TEST_F(DownloadFlowTest, PresentButUnopenableIsCannotOpenWithTheSystemsReason) {
     EXPECT_EQ(outcome.device.path, "node7");
     EXPECT_EQ(outcome.device.serialNumber, "C8-1");
     EXPECT_EQ(outcome.device.kind, DeviceKind::kChunk8);
-    EXPECT_EQ(view.calls, Calls{"message Can't open device!"});
+    EXPECT_EQ(view.calls, Calls{"ended cannot_open: Can't open device!"});
 }
 
 TEST_F(DownloadFlowTest, SuccessClosesTheDeviceOnlyAfterTheMessage) {
@@ -105,7 +106,7 @@ TEST_F(DownloadFlowTest, SuccessClosesTheDeviceOnlyAfterTheMessage) {
     const int device = sim.Add(unit);
     const DownloadOutcome outcome = Run();
     EXPECT_EQ(outcome.code, DownloadCode::kSent);
-    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download successful!"));
+    EXPECT_EQ(view.calls, (Calls{"started sim:0 512", "ended ok: Download successful!"}));
     EXPECT_EQ(view.message, "Download successful!");
     EXPECT_TRUE(view.deviceOpenDuringMessage);
     EXPECT_FALSE(sim.State(device).open);
@@ -122,14 +123,14 @@ TEST_F(DownloadFlowTest, FailureNamesTheDeviceAndLeavesItOpen) {
     const int device = sim.Add(failing);
     const DownloadOutcome outcome = Run();
     EXPECT_EQ(outcome.code, DownloadCode::kFailed);
-    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download error!"));
+    EXPECT_EQ(view.calls, (Calls{"started sim:0 257", "ended error: Download error!"}));
     EXPECT_TRUE(sim.State(device).open);
     EXPECT_EQ(outcome.reportsSent, 2);
     EXPECT_EQ(outcome.reportsTotal, 257);
     EXPECT_EQ(view.message,
               "Download error!\n\nBlock64 device 0F0D:0055: report 3 of 257 (data report 2): "
               "I/O error (simulated)\n\nThe device did not receive the whole firmware. Check "
-              "the connection and click Download again.");
+              "the connection and try again.");
 }
 
 TEST_F(DownloadFlowTest, StopBetweenReportsIsItsOwnOutcome) {
@@ -141,7 +142,7 @@ TEST_F(DownloadFlowTest, StopBetweenReportsIsItsOwnOutcome) {
     EXPECT_EQ(outcome.code, DownloadCode::kStopped);
     EXPECT_EQ(outcome.reportsSent, 10);
     EXPECT_EQ(outcome.reason, "stopped by user: the device holds a partial image");
-    EXPECT_EQ(view.calls, Then(kDownloadCalls, "message Download error!"));
+    EXPECT_EQ(view.calls, (Calls{"started sim:0 2049", "ended interrupted: Download error!"}));
 }
 
 // A HEX file that ends without its end-of-file record loads, but is never flashed: the
@@ -156,7 +157,7 @@ TEST_F(DownloadFlowTest, AFileWithoutItsEndRecordIsRefused) {
     EXPECT_EQ(outcome.code, DownloadCode::kNoEndRecord);
     EXPECT_EQ(DownloadCodeName(outcome.code), "no_end_record");
     EXPECT_EQ(sim.State(device).opens, 0);
-    EXPECT_EQ(view.calls, Calls{"message Download error!"});
+    EXPECT_EQ(view.calls, Calls{"ended no_end_record: Download error!"});
     const std::string name = DisplayName(dir / "cut.hex");
     EXPECT_EQ(view.message, "Download error!\n\n" + name +
                                 " ends at line 2 (\":0100030004F8\") without an end-of-file "
@@ -181,7 +182,7 @@ TEST_F(DownloadFlowTest, AStopAskedBeforeTheFlowLeavesTheDeviceUntouched) {
     EXPECT_EQ(outcome.device.path, request.devicePath);
     EXPECT_EQ(outcome.reason, "stopped before the first report: the device is unchanged");
     EXPECT_EQ(sim.State(device).opens, 0);
-    EXPECT_EQ(view.calls, Calls{"message Download error!"});
+    EXPECT_EQ(view.calls, Calls{"ended interrupted: Download error!"});
     EXPECT_EQ(Run(request).code, DownloadCode::kSent) << "the stop was used up";
 }
 
@@ -222,6 +223,89 @@ TEST_F(DownloadFlowTest, WhatTheDeviceGotWrongTurnsSentIntoFailed) {
     EXPECT_EQ(outcome.code, DownloadCode::kFailed);
     EXPECT_EQ(outcome.reason, "the device's image differs");
     EXPECT_TRUE(sim.State(device).open);
+}
+
+// Started comes once the device is open and before its first report, naming the device and
+// how many reports it is to get; Ended comes once, last, with the outcome.
+TEST_F(DownloadFlowTest, StartedNamesTheDeviceAndTheTotalBeforeTheFirstReport) {
+    sim.AddKeyboard();
+    SimulatedInterface unit = SimulatedDeviceOf(DeviceKind::kBlock64);
+    unit.path = "unit";
+    unit.serialNumber = "B64-2";
+    unit.usbPort = "3-1.2";
+    view.watched = sim.Add(unit);
+    DownloadRequest request;
+    request.devicePath = "unit";
+    const DownloadOutcome outcome = Run(request);
+    EXPECT_EQ(view.calls, (Calls{"started unit 257", "ended ok: Download successful!"}));
+    EXPECT_EQ(view.writesAtStart, 0);
+    EXPECT_TRUE(view.deviceOpenAtStart);
+    EXPECT_EQ(view.startedWith.kind, DeviceKind::kBlock64);
+    EXPECT_EQ(view.startedWith.serialNumber, "B64-2");
+    EXPECT_EQ(view.startedWith.usbPort, "3-1.2");
+    EXPECT_EQ(view.startedWith.reportLength, 65);
+    EXPECT_EQ(view.startedWith.path, outcome.device.path);
+    EXPECT_EQ(outcome.reportsSent, 257);
+}
+
+// A download that fails on its first report was still started: the view must unlock.
+TEST_F(DownloadFlowTest, AFailureAtTheFirstReportWasStarted) {
+    SimulatedInterface failing = SimulatedDeviceOf(DeviceKind::kChunk8);
+    failing.failWrite = 1;
+    sim.Add(failing);
+    EXPECT_EQ(Run().reportsSent, 0);
+    EXPECT_EQ(view.calls, (Calls{"started sim:0 2049", "ended error: Download error!"}));
+}
+
+// What the device got wrong is found before Ended, which then tells it.
+TEST_F(DownloadFlowTest, EndedTellsWhatTheDeviceGotWrong) {
+    sim.AddDevice(DeviceKind::kAddressed32);
+    DownloadRequest request;
+    request.checkReceived = [](const DeviceIdentity&) -> std::optional<std::string> {
+        return "the device's image differs";
+    };
+    Run(request);
+    EXPECT_EQ(view.calls, (Calls{"started sim:0 512", "ended error: Download error!"}));
+    EXPECT_TRUE(view.deviceOpenDuringMessage);
+}
+
+// The station's units show nothing until they end: the flow without a view does the same.
+TEST_F(DownloadFlowTest, WithoutAViewTheFlowIsTheSame) {
+    const int device = sim.AddDevice(DeviceKind::kChunk8);
+    test::LoadImage(downloader, test::PatternImage());
+    const DownloadOutcome outcome = RunDownloadFlow(downloader);
+    EXPECT_EQ(outcome.code, DownloadCode::kSent);
+    EXPECT_EQ(outcome.reportsSent, 2049);
+    EXPECT_FALSE(sim.State(device).open);
+    DownloadRequest absent;
+    absent.devicePath = "gone";
+    EXPECT_EQ(RunDownloadFlow(downloader, absent).code, DownloadCode::kNoDevice);
+}
+
+// The core's words name no button or option: where they advise a retry, they end with the
+// program's own hint.
+TEST(DownloadMessage, EndsWithTheViewsHintAndNamesNoButton) {
+    struct Case {
+        DownloadCode code;
+        bool advisesRetry;
+    };
+    const std::vector<Case> cases = {
+        {DownloadCode::kNoFile, false},      {DownloadCode::kNoDevice, true},
+        {DownloadCode::kCannotOpen, true},   {DownloadCode::kSent, false},
+        {DownloadCode::kFailed, true},       {DownloadCode::kStopped, true},
+        {DownloadCode::kNoEndRecord, false}, {DownloadCode::kUntrusted, false},
+        {DownloadCode::kWrongDevice, false}};
+    for (const Case& c : cases) {
+        DownloadOutcome outcome;
+        outcome.code = c.code;
+        outcome.reason = "why";
+        const std::string detail = DetailOf(outcome, "HINT");
+        EXPECT_EQ(detail.find("Download"), std::string::npos) << detail;
+        EXPECT_EQ(detail.find("click"), std::string::npos) << detail;
+        const bool endsWithHint =
+            detail.size() >= 5 && detail.compare(detail.size() - 5, 5, "HINT.") == 0;
+        EXPECT_EQ(endsWithHint, c.advisesRetry) << detail;
+    }
 }
 
 TEST(DownloadCodeName, EveryCodeHasItsOneSpelling) {

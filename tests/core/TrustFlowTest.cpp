@@ -14,18 +14,6 @@
 namespace fwu {
 namespace {
 
-class QuietView : public DownloadView {
-public:
-    void DisableControls() override {}
-    void RestoreControls() override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgress(int) override {}
-    void StartProgressTimer() override {}
-    void StopProgressTimer() override {}
-    void ShowOutcome(const DownloadOutcome& outcome) override { message = DownloadMessage(outcome); }
-    std::string message;
-};
-
 class TrustFlowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +30,9 @@ protected:
         device = sim.AddDevice(kind);
         downloader.SetTrustPolicy(policy);
         EXPECT_TRUE(downloader.LoadHexFile(firmware)) << downloader.GetFileReport().message;
-        return RunDownloadFlow(downloader, view);
+        DownloadOutcome outcome = RunDownloadFlow(downloader);
+        message = DownloadMessage(outcome, "try again");
+        return outcome;
     }
 
     test::TempDir dir;
@@ -51,7 +41,7 @@ protected:
     TrustPolicy policy;
     SimulatedTransport sim;
     CDownloader downloader{sim};
-    QuietView view;
+    std::string message;  // the last outcome's, as a window shows it
     int device = -1;
 };
 
@@ -98,10 +88,10 @@ TEST_F(TrustFlowTest, UntrustedFilesAreRefusedBeforeAnyDeviceIsOpened) {
         EXPECT_EQ(downloader.GetSignatureCheck().state, c.state);
         EXPECT_EQ(sim.State(device).opens, 0);
         EXPECT_EQ(sim.State(device).writes, 0);
-        EXPECT_EQ(view.message.substr(0, 17), "Download error!\n\n");
-        EXPECT_NE(view.message.find("fw.hex"), std::string::npos) << view.message;
-        EXPECT_NE(view.message.find(policy.keysFolder), std::string::npos) << view.message;
-        EXPECT_NE(view.message.find("Nothing was written to the device."), std::string::npos);
+        EXPECT_EQ(message.substr(0, 17), "Download error!\n\n");
+        EXPECT_NE(message.find("fw.hex"), std::string::npos) << message;
+        EXPECT_NE(message.find(policy.keysFolder), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was written to the device."), std::string::npos);
     }
 }
 

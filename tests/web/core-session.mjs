@@ -60,7 +60,7 @@ export async function download(core, device, length) {
     core.ccall('fwu_choose_device', null, ['number', 'number', 'number'],
         [device.vendorId, device.productId, length]);
     let outcome;
-    core.view = { showOutcome(code, headline, detail) { outcome = { code, headline, detail }; } };
+    core.view = { ended(code, headline, detail) { outcome = { code, headline, detail }; } };
     const result = await core.ccall('fwu_download', 'number', [], [], { async: true });
     return { result, outcome };
 }

@@ -26,6 +26,7 @@ public:
     std::vector<FileRequest> saveRequests;
     std::vector<ShownMessage> messages;
     std::function<void(QDialog&)> onDialog;  // looks at a dialog the window runs
+    std::function<void()> onMessage;         // looks at the window as a message shows
     int dialogsRun = 0;
 
     std::optional<QString> OpenFileName(QWidget*, const FileRequest& request) override {
@@ -38,6 +39,7 @@ public:
     }
     void Message(QWidget*, MessageKind kind, const QString& text) override {
         messages.push_back({kind, text});
+        if (onMessage) onMessage();
     }
     void Run(QDialog& dialog) override {
         ++dialogsRun;

@@ -321,8 +321,12 @@ private slots:
         const QList<bool> before = ControlStates(*window);
         DownloadAndWait();
         QCOMPARE(FirstLine(LastMessage()), QStringLiteral("Can't open device!"));
+        QVERIFY2(LastMessage().endsWith(QStringLiteral("Connect the device and click Download "
+                                                       "again.")),
+                 qPrintable(LastMessage()));
         QCOMPARE(prompts.messages.back().kind, MessageKind::kWarning);
         QCOMPARE(ControlStates(*window), before);
+        QCOMPARE(Bar()->value(), 0);  // nothing was sent: the bar is untouched
     }
 
     void LockedDeviceSaysWhatUnlocksIt() {
@@ -395,9 +399,20 @@ private slots:
         Start();
         OpenRaw(PatternFile());
         const QList<bool> before = ControlStates(*window);
+        // The bar is full and the controls are back by the time the message shows.
+        int barAtMessage = -1;
+        QList<bool> statesAtMessage;
+        prompts.onMessage = [&] {
+            barAtMessage = Bar()->value();
+            statesAtMessage = ControlStates(*window);
+        };
         DownloadAndWait();
+        QCOMPARE(barAtMessage, 10000);
+        QCOMPARE(statesAtMessage, before);
         const QString text = LastMessage();
         QCOMPARE(FirstLine(text), QStringLiteral("Download error!"));
+        QVERIFY2(text.endsWith(QStringLiteral("Check the connection and click Download again.")),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Chunk8 device 1D79:0101")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("I/O error (simulated)")), qPrintable(text));
         QCOMPARE(prompts.messages.back().kind, MessageKind::kWarning);

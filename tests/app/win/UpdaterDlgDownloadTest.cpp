@@ -2,6 +2,7 @@
 // locked and restored, the device closed or left open, and the guards while a download runs.
 #include <fstream>
 
+#include "MessageBoxes.h"
 #include "SystemTrustedKeys.h"
 #include "UpdaterDlgFixture.h"
 
@@ -34,6 +35,7 @@ TEST_F(UpdaterDlgTest, NoSupportedDeviceSaysCantOpenAndChangesNoControl) {
     EXPECT_EQ(FirstLine(Dialog().AnswerMessageBox()), L"Can't open device!");
     ASSERT_TRUE(Dialog().WaitUntilIdle());
     EXPECT_EQ(Dialog().Controls(), before);
+    EXPECT_EQ(Dialog().ProgressPosition(), 0);  // nothing was sent: the bar is untouched
     // One failed look-up per row of the device kind table, each ending at the list's end.
     EXPECT_EQ(sim.Traces(), std::vector<std::string>(kDeviceKindTable.size(), kNoInterfaceTrace));
 }
@@ -93,6 +95,28 @@ TEST_F(UpdaterDlgTest, WriteFailureSaysErrorAndLeavesTheDeviceOpenUntilTheNextDo
     ASSERT_TRUE(Dialog().WaitUntilIdle());
     EXPECT_FALSE(sim.State(device).open);
     EXPECT_EQ(sim.State(device).opens, 2 * opensForOneDownload);
+}
+
+// The end of a download, in its order: the timer stopped, the bar full and the controls as
+// they were, all before the outcome box shows; the box's advice is the dialog's own.
+TEST_F(UpdaterDlgTest, TheOutcomeBoxComesAfterTheBarIsFullAndTheControlsAreBack) {
+    SimulatedInterface failing = SimulatedDeviceOf(DeviceKind::kAddressed32);
+    failing.failWrite = 40;
+    sim.Add(failing);
+    Start();
+    OpenRaw(L"pattern.bin", PatternImage());
+    ::EnableWindow(Dialog().Item(IDC_FILE_NAME), FALSE);
+    const std::vector<ControlState> before = Dialog().Controls();
+
+    Dialog().Click(IDOK);
+    ASSERT_NE(Dialog().WaitForOwnedWindow(ui::ProgramTitle()), nullptr);
+    EXPECT_EQ(Dialog().ProgressPosition(), 10000);
+    EXPECT_EQ(Dialog().Controls(), before);
+    const std::wstring text = Dialog().AnswerMessageBox();
+    EXPECT_EQ(FirstLine(text), L"Download error!");
+    EXPECT_TRUE(text.ends_with(L"Check the connection and click Download again.")) << text;
+    ASSERT_TRUE(Dialog().WaitUntilIdle());
+    EXPECT_EQ(Dialog().Controls(), before);
 }
 
 // While the worker runs, nothing the user (or a stray message) does starts a second download,
