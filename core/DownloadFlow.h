@@ -61,9 +61,6 @@ public:
     virtual void Ended(const DownloadOutcome& outcome) = 0;
 };
 
-// Full scale of the progress bar and of CDownloader::GetProgress.
-inline constexpr int kProgressFull = 10000;
-
 struct DownloadRequest {
     // The interface to flash (a path from the transport's list); empty: the first supported
     // device in device kind table order, as the dialog finds it.

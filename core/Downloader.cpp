@@ -103,16 +103,17 @@ bool CDownloader::SaveBinFile(const std::filesystem::path& path) {
 
 void CDownloader::UseImageOf(const CDownloader& loaded_) {
     *image = *loaded_.image;
-    loaded = loaded_.loaded;
     imageReport = loaded_.imageReport;
     signatureCheck = loaded_.signatureCheck;
 }
 
 int CDownloader::GetChecksum() const { return ImageChecksum(*image); }
 
-void CDownloader::ReplaceImage(const Image& fresh) {
-    *image = fresh;
-    loaded = 1;
+void CDownloader::ReplaceImage(const Image& fresh) { *image = fresh; }
+
+const FileReport& CDownloader::GetImageReport() const {
+    static const FileReport kNoneLoaded;
+    return imageReport ? *imageReport : kNoneLoaded;
 }
 
 }  // namespace fwu

@@ -23,6 +23,9 @@
 
 namespace fwu {
 
+// Full scale of CDownloader::GetProgress, and of every view's progress bar.
+inline constexpr int kProgressFull = 10'000;
+
 // Why a download asked to stop before it wrote anything ended.
 inline constexpr const char* kStoppedBeforeFirstReport =
     "stopped before the first report: the device is unchanged";
@@ -36,7 +39,7 @@ public:
     CDownloader& operator=(const CDownloader&) = delete;
 
     // --- Image side --------------------------------------------------------------------
-    // A failed load never changes the image, the loaded flag or the signature check;
+    // A failed load never changes the image, whether one is loaded or the signature check;
     // GetFileReport() says why. Each load also judges the file's minisign signature (beside
     // the file, or at `signature`) under the trust policy; the image is then made from the
     // very bytes that were checked, read once.
@@ -54,13 +57,13 @@ public:
     // The verdict on the loaded file's signature; the download flow refuses by it.
     const SignatureCheck& GetSignatureCheck() const { return signatureCheck; }
     int GetChecksum() const;
-    bool IsFileLoaded() const { return loaded != 0; }
+    bool IsFileLoaded() const { return imageReport.has_value(); }
     const Image& GetImage() const { return *image; }
     // The report of the last load or save.
     const FileReport& GetFileReport() const { return fileReport; }
     // The report of the load that put the image in place (a failed load since changes
-    // neither); what the download flow judges the file by.
-    const FileReport& GetImageReport() const { return imageReport; }
+    // neither); what the download flow judges the file by. An empty report before any.
+    const FileReport& GetImageReport() const;
 
     // --- Device side -------------------------------------------------------------------
     // Closes any open device and opens the first supported one in device kind table order.
@@ -75,6 +78,7 @@ public:
     // was written. The device stays open whatever the result.
     bool Download();
     void CloseDevice();
+    // 0 to kProgressFull.
     int GetProgress() const { return progress.load(std::memory_order_relaxed); }
 
     // How the last Download ended.
@@ -106,23 +110,18 @@ public:
 
 private:
     bool SendReports(DeviceKind kind);
-    void SetKind(DeviceKind kind);
     using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
     bool LoadWith(ImageReader read, const std::filesystem::path& path,
                   const std::filesystem::path& signature, bool explicitSignature);
     void ReplaceImage(const Image& fresh);
 
-    std::uint8_t isChunk8 = 0;
-    std::uint8_t isAddressed32 = 0;
-    std::uint8_t isAddressed32B = 0;
-    std::uint8_t isBlock64 = 0;
     CHidDevice device;
+    std::optional<DeviceKind> deviceKind;  // of the open device
     std::unique_ptr<Image> image;
     std::atomic<int> progress{0};
-    int loaded = 0;
 
     FileReport fileReport;
-    FileReport imageReport;
+    std::optional<FileReport> imageReport;  // empty until a file is loaded
     TrustPolicy trustPolicy;
     SignatureCheck signatureCheck;
     std::string downloadError;

@@ -11,8 +11,6 @@ namespace fwu {
 
 namespace {
 
-constexpr int kProgressDone = 10'000;
-
 std::string TooShortReason(int length, DeviceKind kind) {
     return "report length " + std::to_string(length) + " is too small for " +
            std::string(KindName(kind)) + " reports (" +
@@ -76,7 +74,7 @@ bool CDownloader::FindDevice() {
         const std::vector<InterfaceInfo>& skipped = device.GetUnopenable();
         unopenable.insert(unopenable.end(), skipped.begin(), skipped.end());
         if (!found) continue;
-        SetKind(row.kind);
+        deviceKind = row.kind;
         return true;
     }
     return true;
@@ -98,31 +96,20 @@ bool CDownloader::OpenDevice(const std::string& path) {
         deviceOpenError = "it is not one of the supported devices";
         return false;
     }
-    SetKind(*kind);
+    deviceKind = kind;
     return true;
-}
-
-void CDownloader::SetKind(DeviceKind kind) {
-    isBlock64 = kind == DeviceKind::kBlock64;
-    isChunk8 = kind == DeviceKind::kChunk8;
-    isAddressed32 = kind == DeviceKind::kAddressed32;
-    isAddressed32B = kind == DeviceKind::kAddressed32B;
 }
 
 bool CDownloader::IsDeviceOpen() const { return device.IsOpen(); }
 
 void CDownloader::CloseDevice() {
     device.Close();
-    isBlock64 = isChunk8 = isAddressed32 = isAddressed32B = 0;
+    deviceKind.reset();
 }
 
 std::optional<DeviceKind> CDownloader::GetDeviceKind() const {
     if (!IsDeviceOpen()) return std::nullopt;
-    if (isBlock64 != 0) return DeviceKind::kBlock64;
-    if (isChunk8 != 0) return DeviceKind::kChunk8;
-    if (isAddressed32 != 0) return DeviceKind::kAddressed32;
-    if (isAddressed32B != 0) return DeviceKind::kAddressed32B;
-    return std::nullopt;
+    return deviceKind;
 }
 
 int CDownloader::GetReportCount() const {
@@ -159,7 +146,7 @@ bool CDownloader::SendReports(DeviceKind kind) {
     const RunResult result = device.WriteRun(run);
     // A start report that fails ends the download before any image byte, progress still 0.
     if (!(framing.hasStartReport && result.written == 0)) {
-        progress.store(kProgressDone, std::memory_order_relaxed);
+        progress.store(kProgressFull, std::memory_order_relaxed);
     }
     if (result.written == ReportCount(kind)) return true;
     if (result.stopped) {

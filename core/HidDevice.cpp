@@ -1,7 +1,6 @@
 #include "HidDevice.h"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 namespace fwu {
@@ -16,10 +15,6 @@ bool HasIds(const InterfaceInfo& info, std::uint16_t vendorId, std::uint16_t pro
 }  // namespace
 
 CHidDevice::CHidDevice(HidTransport& transport_) : transport(transport_) {}
-
-CHidDevice::~CHidDevice() {
-    if (closed == 0) Close();
-}
 
 bool CHidDevice::Open(std::uint16_t vendorId, std::uint16_t productId, int index) {
     handle.reset();
@@ -91,7 +86,6 @@ void CHidDevice::Keep(std::unique_ptr<HidConnection> connection, InterfaceInfo i
     opened.canOpen = true;
     opened.openError.clear();
     openError.clear();
-    closed = 0;
 }
 
 bool CHidDevice::ReadDescription(HidConnection& connection) {
@@ -107,22 +101,11 @@ bool CHidDevice::ReadDescription(HidConnection& connection) {
 void CHidDevice::Close() {
     handle.reset();
     opened = {};
-    closed = 1;
 }
 
 bool CHidDevice::IsOpen() const { return handle != nullptr; }
 
 int CHidDevice::GetOutputReportByteLength() const { return caps.outputReportByteLength; }
-
-bool CHidDevice::Write(const std::uint8_t* buffer, std::size_t length) {
-    if (!handle) {
-        writeError = "no device is open";
-        return false;
-    }
-    WriteResult result = handle->Write(std::span<const std::uint8_t>(buffer, length), writeTimeout);
-    writeError = std::move(result.error);
-    return result.ok;
-}
 
 RunResult CHidDevice::WriteRun(ReportRun& run) {
     if (!handle) {

@@ -1,4 +1,4 @@
-// CHidDevice: finds, opens, writes to and closes one HID interface by vendor ID, product ID
+// CHidDevice: finds, opens, writes a download's reports to and closes one HID interface by vendor ID, product ID
 // and match index, over a HidTransport. Used by one thread at a time (the download worker);
 // the destructor may run on another thread once the worker has ended.
 #pragma once
@@ -20,7 +20,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultWriteTimeout{5000};
 
     explicit CHidDevice(HidTransport& transport);
-    virtual ~CHidDevice();
+    virtual ~CHidDevice() = default;
     CHidDevice(const CHidDevice&) = delete;
     CHidDevice& operator=(const CHidDevice&) = delete;
 
@@ -51,12 +51,10 @@ public:
     // Whether the last OpenPath found its path among the present interfaces.
     bool WasPathPresent() const { return pathPresent; }
 
-    // One output report of `length` bytes; false when the write fails, is short or times out.
-    bool Write(const std::uint8_t* buffer, std::size_t length);
-    const std::string& GetWriteError() const { return writeError; }
-    // The reports of one download, in order (see HidConnection::WriteRun); a failed write's
-    // reason is then GetWriteError().
+    // The reports of one download, in order (see HidConnection::WriteRun), each waited for at
+    // most the write timeout; a failed write's reason is then GetWriteError().
     RunResult WriteRun(ReportRun& run);
+    const std::string& GetWriteError() const { return writeError; }
 
     void SetWriteTimeout(std::chrono::milliseconds timeout) { writeTimeout = timeout; }
 
@@ -74,7 +72,6 @@ private:
     std::unique_ptr<HidConnection> handle;  // empty = no device open
     HidAttributes attributes;               // of the interface examined last
     HidCaps caps;                           // of the interface examined last
-    int closed = 1;
     InterfaceInfo opened;
     std::vector<InterfaceInfo> unopenable;
     std::string openError;

@@ -208,12 +208,6 @@ ReadResult<MinisignPublicKey> ReadPublicKeyFile(const std::filesystem::path& pat
     return Named(path, ParsePublicKey(std::get<std::string>(text)));
 }
 
-ReadResult<MinisignSignature> ReadSignatureFile(const std::filesystem::path& path) {
-    ReadResult<std::string> text = ReadSmallFile(path);
-    if (auto* failed = std::get_if<ReadError>(&text)) return std::move(*failed);
-    return Named(path, ParseSignature(std::get<std::string>(text)));
-}
-
 std::string KeyIdText(const KeyId& id) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;

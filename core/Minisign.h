@@ -64,8 +64,7 @@ ReadResult<MinisignSignature> ParseSignature(std::string_view text);
 // Reads at most kMinisignReadLimit bytes of `path`; the error names the file
 // ("fw.hex.minisig: cannot open: No such file or directory", "k.pub: line 1: ...").
 ReadResult<MinisignPublicKey> ReadPublicKeyFile(const std::filesystem::path& path);
-ReadResult<MinisignSignature> ReadSignatureFile(const std::filesystem::path& path);
-// The file's text, or why it could not be read (named); used by the two above.
+// The file's text, or why it could not be read (named), as ReadPublicKeyFile reads it.
 ReadResult<std::string> ReadSmallFile(const std::filesystem::path& path);
 
 // "8A3F21C0D94E7B15": the key ID as minisign prints it (the little-endian number in hex,

@@ -2,6 +2,8 @@
 // skipped interfaces, the device layer's traces, and what stays open.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "HidDevice.h"
 #include "SimulatedTransport.h"
 
@@ -201,22 +203,40 @@ TEST_F(HidDeviceTest, CloseTwiceAndDestructorClose) {
     EXPECT_FALSE(sim.State(0).open);
 }
 
-TEST_F(HidDeviceTest, WritePassesReportsAndReportsFailures) {
+// The same report, `count` times.
+class SameReport : public ReportRun {
+public:
+    SameReport(std::span<const std::uint8_t> report_, int count_)
+        : report(report_), count(count_) {}
+    int Count() const override { return count; }
+    std::size_t ReportLength() const override { return report.size(); }
+    std::span<const std::uint8_t> Next(int) override { return report; }
+    void Written(int) override {}
+
+private:
+    std::span<const std::uint8_t> report;
+    int count;
+};
+
+TEST_F(HidDeviceTest, WriteRunPassesReportsAndReportsFailures) {
     SimulatedInterface setup = Ours("device", 9);
     setup.failWrite = 2;
     setup.stallWrite = 3;
     sim.Add(setup);
     CHidDevice device(sim);
     const std::uint8_t report[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(device.Write(report, sizeof report));
+    SameReport three(report, 3);
+    EXPECT_EQ(device.WriteRun(three).written, 0);
     EXPECT_EQ(device.GetWriteError(), "no device is open");
 
     ASSERT_TRUE(device.Open(kVid, kPid, 0));
     device.SetWriteTimeout(std::chrono::milliseconds(20));
-    EXPECT_TRUE(device.Write(report, sizeof report));
-    EXPECT_FALSE(device.Write(report, sizeof report));
+    const RunResult failed = device.WriteRun(three);
+    EXPECT_EQ(failed.written, 1);
+    EXPECT_FALSE(failed.failure.ok);
     EXPECT_EQ(device.GetWriteError(), "I/O error (simulated)");
-    EXPECT_FALSE(device.Write(report, sizeof report));
+    SameReport one(report, 1);
+    EXPECT_EQ(device.WriteRun(one).written, 0);
     EXPECT_EQ(device.GetWriteError(), "write timed out after 20 ms");
     EXPECT_EQ(sim.State(0).reports,
               (std::vector<std::vector<std::uint8_t>>{{std::begin(report), std::end(report)}}));

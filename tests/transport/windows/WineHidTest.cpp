@@ -91,14 +91,18 @@ TEST_F(WineHidTest, DeviceOpensWinesInterfaceByItsIdsAndAFailedWriteIsToldNotHun
     EXPECT_EQ(device.GetPath(), first.path);
     EXPECT_EQ(device.GetOutputReportByteLength(), first.outputReportByteLength);
 
-    // Wine's mouse and keyboard take no output reports.
-    const std::vector<std::uint8_t> report(std::max<int>(device.GetOutputReportByteLength(), 2));
-    EXPECT_FALSE(device.Write(report.data(), report.size()));
-    EXPECT_FALSE(device.GetWriteError().empty());
     device.Close();
     EXPECT_FALSE(device.IsOpen());
 
     EXPECT_FALSE(device.Open(kWineVendor, first.attributes.productId, 1));  // only one
+
+    // Wine's mouse and keyboard take no output reports.
+    OpenResult opened = transport.Open(first.path);
+    ASSERT_TRUE(opened.connection) << opened.error;
+    const std::vector<std::uint8_t> report(std::max<int>(first.outputReportByteLength, 2));
+    const WriteResult written = opened.connection->Write(report, 500ms);
+    EXPECT_FALSE(written.ok);
+    EXPECT_FALSE(written.error.empty());
 }
 
 }  // namespace
