@@ -37,7 +37,7 @@ struct HidCaps {
 
 struct WriteResult {
     bool ok = false;
-    std::string error;  // why the write failed: OS error text, "timed out after 5000 ms", ...
+    std::string error;  // why the write failed, for people: the system's text, a timeout, ...
 
     static WriteResult Ok() { return {true, {}}; }
     static WriteResult Failed(std::string why) { return {false, std::move(why)}; }
@@ -77,8 +77,9 @@ public:
     virtual WriteResult Write(std::span<const std::uint8_t> report,
                               std::chrono::milliseconds timeout) = 0;
 
-    // Writes the run's reports in order, each as Write does, until one fails or the run ends. This writes them one by one; a connection whose every write is a round
-    // trip into another runtime (the browser's) writes the whole run there.
+    // Writes the run's reports in order, each as Write does, until one fails or the run ends.
+    // This one calls Write for each; a connection whose every write is a round trip into
+    // another runtime (the browser's) writes the whole run there.
     virtual RunResult WriteRun(ReportRun& run, std::chrono::milliseconds timeout);
 };
 
@@ -120,8 +121,11 @@ class HidTransport {
 public:
     virtual ~HidTransport() = default;
 
-    // Every present interface in enumeration order, without keeping any open. Whether an
-    // interface can be opened is found out by opening it and closing it again.
+    // Every present interface in enumeration order, each with whether it can be opened
+    // (canOpen, openError), without keeping any open. How that is found out is the backend's
+    // own: Windows opens each interface and closes it again, Linux opens only the nodes of
+    // supported devices and asks the permissions of the others, the page has only the device
+    // the user chose.
     virtual InterfaceList ListInterfaces() = 0;
 
     // Opens the interface at `path` (a path from ListInterfaces) for writing.

@@ -18,26 +18,29 @@ void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
 struct FlashSummary {
     std::string file;
     std::string checksum;
-    std::string result;  // "ok", "error", "no_device", "interrupted", "ambiguous",
-                         // "no_end_record"
+    // "ok", "error", "no_device", "interrupted", "ambiguous", "untrusted", "wrong_device",
+    // "no_end_record"
+    std::string result;
     std::string reason;  // why, when the result is not "ok"
     SignatureCheck signature;
     std::vector<DownloadOutcome> devices;
 };
 
 // {state, required, file, key_id, key_comment, key_file, trusted_comment, version, for,
-//  reason}: `for` is null when the file names no devices; the key and comment fields are
-// null unless the state is "good".
+//  reason}: `key_id` is null when no signature names a key; `key_comment`, `key_file`,
+// `trusted_comment` and `version` are null unless the state is "good", and `for` also when
+// the file names no devices.
 void PrintSignatureJson(const SignatureCheck& check);
 
-// {file, checksum, result, reason, signature, devices: [ {path, kind, vid_pid, report_length, serial,
-//  port, result, reason, reports_sent, report_count, duration_ms}, ... ]}; a device's result
-// is DownloadCodeName of its outcome.
+// {file, checksum, result, reason, signature, devices: [ {path, kind, vid_pid,
+//  report_length, serial, port, result, reason, reports_sent, report_count, duration_ms},
+//  ... ]}: `signature` as PrintSignatureJson prints it, a device's result DownloadCodeName of
+// its outcome, and a device that was not there is not listed.
 void PrintFlashJson(const FlashSummary& summary);
 
 // One line: {time, file, checksum, path, port, serial, kind, result, reports_sent,
-// report_count, duration_ms, reason}, the log's fields.
-// With "log_error" when the unit's line could not be written to the log.
+// report_count, duration_ms, reason}, what the unit's log line holds (`kind` empty when the
+// unit's kind is unknown), and "log_error" when that line could not be written to the log.
 void PrintUnitJson(const UnitRecord& record, const std::string& logError = {});
 
 }  // namespace fwu::cli
