@@ -63,19 +63,22 @@ expect a.hex b.BIN sub -- $( [ -n "$kinds" ] && echo flash) ""
 got=$(offers $( [ -n "$kinds" ] && echo flash) "")
 grep -qxF notes.txt <<< "$got" && fail "'$name' offers notes.txt, which is no firmware file"
 
-# --device offers the hidraw nodes of supported devices only, and nothing when there is none.
-sysfs=$scratch/sys
-node() { mkdir -p "$sysfs/class/hidraw/$1/device" && echo "HID_ID=$2" > "$sysfs/class/hidraw/$1/device/uevent"; }
-export _firmware_update_sysfs=$sysfs
-got=$(offers flash a.hex --device "")
-[ -z "$got" ] && echo "ok: no node, nothing offered" || fail "--device with no node offers: $got"
-node hidraw0 0003:00000F0D:00000055
-node hidraw1 0003:0000046D:0000C31C
-node hidraw2 0003:00001D79:00004000
-got=$(offers flash a.hex --device "" | sort | tr '\n' ' ')
-[ "$got" = "hidraw0 hidraw2 " ] && echo "ok: --device offers the supported nodes" ||
-    fail "--device offers '$got', not 'hidraw0 hidraw2 '"
-unset _firmware_update_sysfs
+# --device offers the hidraw nodes of supported devices only, and nothing when there is none
+# (the program with a flash command).
+if [ -n "$kinds" ]; then
+    sysfs=$scratch/sys
+    node() { mkdir -p "$sysfs/class/hidraw/$1/device" && echo "HID_ID=$2" > "$sysfs/class/hidraw/$1/device/uevent"; }
+    export _firmware_update_sysfs=$sysfs
+    got=$(offers flash a.hex --device "")
+    [ -z "$got" ] && echo "ok: no node, nothing offered" || fail "--device with no node offers: $got"
+    node hidraw0 0003:00000F0D:00000055
+    node hidraw1 0003:0000046D:0000C31C
+    node hidraw2 0003:00001D79:00004000
+    got=$(offers flash a.hex --device "" | sort | tr '\n' ' ')
+    [ "$got" = "hidraw0 hidraw2 " ] && echo "ok: --device offers the supported nodes" ||
+        fail "--device offers '$got', not 'hidraw0 hidraw2 '"
+    unset _firmware_update_sysfs
+fi
 
 [ "$failures" -eq 0 ] && echo "completion check passed" || echo "completion check: $failures failed"
 exit $((failures > 0))
