@@ -20,8 +20,10 @@ inline constexpr const char* kUnitLogHeader =
 // One field as CSV needs it: quoted when it holds a comma, a quote or a line end, with its
 // quotes doubled.
 std::string CsvField(const std::string& text);
-// A field a device or the system supplied: as CsvField, with every byte the console would
-// escape written as "\xHH" (no raw control byte reaches the file), and one that begins with
+// A field a person, a device or the system supplied (every text field of the log): as
+// CsvField, with printable ASCII and well-formed UTF-8 kept as they are and every other byte
+// (control bytes, C1 controls, broken UTF-8) and the backslash written as "\xHH", so that no
+// raw control byte reaches the file and no line end splits a row; and one that begins with
 // '=', '+', '-', '@', a TAB or a CR gets a leading "'" so that a spreadsheet shows it as text
 // instead of running it.
 std::string CsvUntrustedField(const std::string& text);
@@ -41,8 +43,9 @@ std::string UnitLogLine(const UnitRecord& record);
 
 class UnitLog {
 public:
-    // Opens the log and writes the header when it is new; false with `error` when the log
-    // cannot be opened or written.
+    // Opens the log and writes the header when it is new, or when all it holds is a header
+    // cut short (a crash while it was written), which goes as a torn row's rest does; false
+    // with `error` when the log cannot be opened or written.
     bool Open(const std::filesystem::path& path, std::string& error);
     bool Append(const UnitRecord& record, std::string& error);
 

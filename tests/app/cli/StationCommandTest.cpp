@@ -161,6 +161,38 @@ TEST_F(StationTest, LogQuotesFieldsAndDefusesFormulas) {
     EXPECT_THAT(log, HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated)\n"));
 }
 
+#ifndef _WIN32  // a Windows command line carries no broken UTF-8; a Windows file name no
+                // line end, TAB or ESC
+// Well-formed UTF-8 is text and stays as it is; broken UTF-8 and C1 controls are escaped.
+TEST_F(StationTest, LogKeepsUtf8AndEscapesWhatIsNotText) {
+    const RunResult result = Station(
+        {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate-fault",
+         "0:serial=S\xC3\xA9rie-\xE2\x82\xAC\xF0\x9F\x94\xA7", "--simulate-fault",
+         "1:serial=\xC3(\xC2\x9B" "2J\xED\xA0\x80\\"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string log = ReadText(Path("units.csv"));
+    EXPECT_THAT(log, HasSubstr(",S\xC3\xA9rie-\xE2\x82\xAC\xF0\x9F\x94\xA7,Block64,ok,"));
+    EXPECT_THAT(log, HasSubstr(",\\xC3(\\xC2\\x9B2J\\xED\\xA0\\x80\\x5C,Block64,ok,"));
+}
+
+
+// The firmware file's name is the user's, but a name can hold anything: one with a line end
+// must not make a second row that reads as a unit of its own (os-faults.sh has a name that
+// begins with '=').
+TEST_F(StationTest, LogGuardsTheFileNameAsEveryOtherField) {
+    const std::string name = "=1+1\n2026-12-16T17:03:04Z,x.hex,C0DE,sim9,1-9,FAKE,Block64,ok\x1b\t.hex";
+    const std::string file = File(name, ReadText(FullHex()));
+    const RunResult result = Run({"flash", file, "--watch", "--log", Path("units.csv"),
+                                  "--count", "1", "--simulate", "block64"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string log = ReadText(Path("units.csv"));
+    ASSERT_EQ(Lines(log).size(), 2u) << log;
+    EXPECT_EQ(log.find_first_of("\t\x1b"), std::string::npos) << log;
+    EXPECT_THAT(log, HasSubstr("/=1+1\\x0A2026-12-16T17:03:04Z,x.hex,C0DE,sim9,1-9,FAKE,"
+                               "Block64,ok\\x1B\\x09.hex\","));
+}
+#endif
+
 TEST_F(StationTest, AnExistingLogIsAppendedToWithoutASecondHeader) {
     const std::vector<std::string> one{"--count", "1", "--simulate", "block64"};
     ASSERT_EQ(Station(one).exitCode, 0);
@@ -269,6 +301,17 @@ TEST_F(StationTest, ATornLastLineIsEndedBeforeTheNextUnit) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], torn);
     EXPECT_EQ(Rows()[1][kResult], "ok");
+}
+
+// A crash while a new log's header was written left only its start: the header is written
+// whole, not left as a short line over the rows.
+TEST_F(StationTest, ATornHeaderIsWrittenAgainWhole) {
+    File("units.csv", kHeader.substr(0, 20));
+    ASSERT_EQ(Station({"--count", "1", "--simulate", "block64"}).exitCode, 0);
+    const std::vector<std::string> lines = Lines(ReadText(Path("units.csv")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + "\n", kHeader);
+    EXPECT_EQ(Rows()[0][kResult], "ok");
 }
 
 // A unit waits for its node's permissions while a new unit arrives, so the station asks

@@ -92,6 +92,13 @@ check "log full: no unit started after the failure" bash -c "! grep -q '\"path\"
 check "log full: stderr names the unlogged units" grep -q 'is not in the log units.csv: File too large' full-err.txt
 check "log full: nothing was stopped" bash -c "! grep -q interrupted full-out.txt"
 
+# A firmware file whose name reads as a formula: the log shows it as text.
+cp fw.hex '=cmd|calc.hex'
+rm -f units.csv
+"$tool" flash '=cmd|calc.hex' --watch --log units.csv --count 1 --simulate block64 >/dev/null 2>&1
+check "a name that begins with '=' is defused in the log" \
+    [ "$(rows units.csv | cut -d, -f2)" = "'=cmd|calc.hex" ]
+
 # Only a regular file is a log: a FIFO or a device is refused at once, nothing is flashed.
 mkfifo fifo.csv
 for log in fifo.csv /dev/null; do
