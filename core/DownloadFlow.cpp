@@ -1,6 +1,7 @@
 #include "DownloadFlow.h"
 
 #include "EndRecordCheck.h"
+#include "ReportFraming.h"
 #include "TrustStep.h"
 
 namespace fwu {
@@ -142,6 +143,18 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
 
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, const DownloadRequest& request) {
     return Run(downloader, nullptr, request);
+}
+
+DownloadOutcome AbandonedOutcome(const DeviceIdentity& device, bool begun, int reportsSent,
+                                 std::chrono::milliseconds duration) {
+    DownloadOutcome outcome;
+    outcome.code = DownloadCode::kStopped;
+    outcome.device = device;
+    outcome.reportsSent = reportsSent;
+    if (device.kind) outcome.reportsTotal = ReportCount(*device.kind);
+    outcome.reason = begun ? kStoppedWithPartialImage : kStoppedBeforeFirstReport;
+    outcome.duration = duration;
+    return outcome;
 }
 
 }  // namespace fwu

@@ -78,4 +78,11 @@ DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,
 // The same download for a caller that shows nothing until it has the outcome.
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, const DownloadRequest& request = {});
 
+// The outcome of a download whose worker was given up while it may still be blocked in a
+// write (a stop that a stalled device would otherwise hold for its whole write timeout):
+// stopped, with the reports written so far. `begun`: the flow had started sending to
+// `device`; before that, nothing was written.
+DownloadOutcome AbandonedOutcome(const DeviceIdentity& device, bool begun, int reportsSent,
+                                 std::chrono::milliseconds duration);
+
 }  // namespace fwu

@@ -29,6 +29,9 @@ inline constexpr int kProgressFull = 10'000;
 // Why a download asked to stop before it wrote anything ended.
 inline constexpr const char* kStoppedBeforeFirstReport =
     "stopped before the first report: the device is unchanged";
+// Why a download asked to stop after its first report began ended.
+inline constexpr const char* kStoppedWithPartialImage =
+    "stopped by user: the device holds a partial image";
 
 class CDownloader {
 public:

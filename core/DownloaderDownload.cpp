@@ -152,7 +152,7 @@ bool CDownloader::SendReports(DeviceKind kind) {
     if (result.stopped) {
         downloadStatus = DownloadStatus::kStopped;
         downloadError = result.written == 0 ? kStoppedBeforeFirstReport
-                                            : "stopped by user: the device holds a partial image";
+                                            : kStoppedWithPartialImage;
     } else {
         downloadError = ReportName(kind, result.written) + ": " + device.GetWriteError();
     }

@@ -3,7 +3,10 @@
 // (--all); waiting for it first with --wait.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fmt/core.h>
@@ -67,6 +70,9 @@ public:
     }
 
     int Run();
+    // A stop gave up a download still blocked in a write: the process must end without
+    // destroying the transport under it.
+    bool Abandoned() const { return abandoned; }
 
 private:
     bool Talkative() const { return !options.json && !options.quiet; }
@@ -79,6 +85,7 @@ private:
     void FlashEach(const std::vector<InterfaceInfo>& targets);
     void FlashAtOnce(const std::vector<InterfaceInfo>& targets);
     DownloadOutcome Flash(const std::string& path, bool showDevice);
+    void CollectUnits(UnitRunner& runner, StopGrace& grace);
     void TellOutcome(const DownloadOutcome& outcome);
     void PrintResultLine(const DownloadOutcome& outcome) const;
     void TellNoDevice(const std::string& reason);
@@ -89,6 +96,7 @@ private:
     DeviceSource& source;
     CDownloader& downloader;
     FlashSummary summary;
+    bool abandoned = false;
 };
 
 int FlashSession::Run() {
@@ -202,25 +210,60 @@ std::optional<std::vector<InterfaceInfo>> FlashSession::ChooseTargets() {
 
 // --- Flashing ----------------------------------------------------------------------------
 
+// One download on its worker thread: what the worker uses lives as long as the worker, which
+// a stop may give up while it is blocked in a write.
+struct FlashJob {
+    FlashJob(CDownloader& downloader, ProgressDisplay::Mode mode, bool showDevice)
+        : view(downloader, mode, showDevice) {}
+
+    TerminalDownloadView view;
+    DownloadRequest request;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    DownloadOutcome outcome;
+};
+
 // One run of the download flow, on a worker thread that Ctrl-C never reaches, while this
-// thread only waits: the view stops the download between two reports.
+// thread only waits: the view stops the download between two reports, and a download that
+// does not stop in time is given up.
 DownloadOutcome FlashSession::Flash(const std::string& path, bool showDevice) {
     const ProgressDisplay::Mode mode =
         options.json ? ProgressDisplay::Mode::kNone : ProgressDisplay::ModeFor(options.quiet);
-    TerminalDownloadView view(downloader, mode, showDevice && Talkative());
-    DownloadRequest request;
-    request.devicePath = path;
-    request.checkReceived = [this](const DeviceIdentity& device) {
+    auto job = std::make_shared<FlashJob>(downloader, mode, showDevice && Talkative());
+    job->request.devicePath = path;
+    job->request.checkReceived = [this](const DeviceIdentity& device) {
         return source.CheckReceived(device, downloader.GetImage());
     };
-    DownloadOutcome outcome;
     if (InterruptRequested()) downloader.RequestStop();
-    std::thread worker = StartWorkerThread(
-        [&] { outcome = RunDownloadFlow(downloader, view, request); });
+    const Clock::time_point start = Clock::now();
+    std::thread worker = StartWorkerThread([job, &loaded = downloader] {
+        DownloadOutcome outcome = RunDownloadFlow(loaded, job->view, job->request);
+        std::lock_guard lock(job->mutex);
+        job->outcome = std::move(outcome);
+        job->done = true;
+        job->ended.notify_all();
+    });
+    StopGrace grace;
+    std::unique_lock lock(job->mutex);
+    while (!job->ended.wait_for(lock, kInterruptSlice, [&] { return job->done; })) {
+        if (!grace.Over()) continue;
+        worker.detach();
+        abandoned = true;
+        const std::optional<DeviceIdentity> device = job->view.SendingTo();
+        DeviceIdentity chosen;
+        chosen.path = path;
+        const DownloadOutcome outcome = AbandonedOutcome(
+            device.value_or(chosen), device.has_value(), downloader.GetReportsSent(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
+        summary.devices.push_back(outcome);
+        return outcome;
+    }
+    lock.unlock();
     worker.join();
     downloader.CloseDevice();
-    if (outcome.code != DownloadCode::kNoDevice) summary.devices.push_back(outcome);
-    return outcome;
+    if (job->outcome.code != DownloadCode::kNoDevice) summary.devices.push_back(job->outcome);
+    return job->outcome;
 }
 
 int FlashSession::FlashFirst() {
@@ -253,17 +296,12 @@ void FlashSession::FlashEach(const std::vector<InterfaceInfo>& targets) {
 void FlashSession::FlashAtOnce(const std::vector<InterfaceInfo>& targets) {
     UnitRunner runner(source, downloader, std::chrono::milliseconds(options.writeTimeoutMs));
     for (const InterfaceInfo& target : targets) runner.Start(target);
+    StopGrace grace;
     do {
-        if (InterruptRequested()) runner.StopAll();
-        for (const DownloadOutcome& outcome : runner.TakeFinished(kInterruptSlice)) {
-            summary.devices.push_back(outcome);
-            PrintResultLine(outcome);
-        }
+        CollectUnits(runner, grace);
     } while (runner.RunningCount() > 0);
-    for (const DownloadOutcome& outcome : runner.TakeFinished(std::chrono::milliseconds(0))) {
-        summary.devices.push_back(outcome);
-        PrintResultLine(outcome);
-    }
+    CollectUnits(runner, grace);
+    abandoned = runner.Abandoned();
     // The JSON lists the devices in the order they were found, whatever order they ended in.
     const auto rank = [&](const DownloadOutcome& outcome) {
         return std::find_if(targets.begin(), targets.end(),
@@ -272,6 +310,18 @@ void FlashSession::FlashAtOnce(const std::vector<InterfaceInfo>& targets) {
     };
     std::stable_sort(summary.devices.begin(), summary.devices.end(),
                      [&](const DownloadOutcome& a, const DownloadOutcome& b) { return rank(a) < rank(b); });
+}
+
+void FlashSession::CollectUnits(UnitRunner& runner, StopGrace& grace) {
+    if (InterruptRequested()) runner.StopAll();
+    std::vector<DownloadOutcome> ended = runner.TakeFinished(kInterruptSlice);
+    if (grace.Over()) {
+        for (DownloadOutcome& outcome : runner.AbandonRunning()) ended.push_back(std::move(outcome));
+    }
+    for (const DownloadOutcome& outcome : ended) {
+        summary.devices.push_back(outcome);
+        PrintResultLine(outcome);
+    }
 }
 
 void FlashSession::TellOutcome(const DownloadOutcome& outcome) {
@@ -411,7 +461,9 @@ int RunFlash(const FlashOptions& options) {
     }
 
     FlashSession session(options, *source, downloader);
-    return session.Run();
+    const int status = session.Run();
+    if (session.Abandoned()) EndProcessNow(status);
+    return status;
 }
 
 }  // namespace fwu::cli

@@ -11,7 +11,9 @@
 
 namespace fwu::cli {
 
-// Makes the console show UTF-8 text (a no-op where it always does).
+// Makes the console show UTF-8 text (a no-op where it always does). On POSIX systems it also
+// opens /dev/null on whichever of descriptors 0, 1 and 2 the tool was started without
+// (`>&-`), so that no file the tool opens later becomes its stdout or stderr. Called first.
 void InitConsole();
 
 // The program's arguments (without the program name) as UTF-8, whatever the system's
@@ -26,6 +28,7 @@ int TerminalColumns();
 // InterruptRequested() reports, so a download can stop between two reports. So do the other
 // ways of being asked to end: SIGTERM, SIGHUP and a closed pipe on stdout (SIGPIPE) on
 // POSIX systems; closing the console window, logging off and shutting down on Windows.
+// A signal the tool was started with ignored (SIGHUP under `nohup`) stays ignored.
 // Not nestable.
 class InterruptGuard {
 public:
@@ -36,9 +39,16 @@ public:
 };
 
 bool InterruptRequested();
+// How many times the user has asked to stop (Ctrl-C, SIGTERM, ...): a second time means now.
+int InterruptCount();
 // Asks for the same stop as Ctrl-C, from any thread: for a stdout that has been closed, which
 // a thread that blocks the stop signals only learns from a failed write.
 void RequestInterrupt();
+
+// Ends the process with `status` once stdout and stderr are flushed, without running any
+// destructor: for a stop that gave up a worker thread still blocked in a device's write,
+// whose transport must not be destroyed under it.
+[[noreturn]] void EndProcessNow(int status);
 
 // Starts `body` on a new thread that never receives Ctrl-C itself, so the interrupt always
 // reaches the thread that watches for it and never breaks a write in progress.

@@ -1,9 +1,12 @@
 // Linux and other POSIX systems.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
@@ -16,16 +19,29 @@ namespace fwu::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 // What stops the tool as Ctrl-C does: Ctrl-C, `kill` and `systemctl stop`, a closed
 // terminal, and a closed pipe on stdout (whose writes then fail instead of ending the tool).
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction previousActions[std::size(kStopSignals)] = {};
+bool replaced[std::size(kStopSignals)] = {};
 struct sigaction previousFileSizeAction {};
 
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
+// A closed pipe raises SIGPIPE at every write to it: that is one request, never a second.
+void RequestOnce() {
+    int none = 0;
+    interrupts.compare_exchange_strong(none, 1);
+}
+
+extern "C" void OnInterrupt(int signal) {
+    if (signal == SIGPIPE) {
+        RequestOnce();
+    } else {
+        interrupts.fetch_add(1);
+    }
+}
 
 std::string PermissionAdvice() {
     const std::string reload =
@@ -46,7 +62,14 @@ std::string PermissionAdvice() {
 
 }  // namespace
 
-void InitConsole() {}
+void InitConsole() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: this one. Kept open for the process's life.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != fd && opened >= 0) ::close(opened);
+    }
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -61,12 +84,15 @@ int TerminalColumns() {
 }
 
 InterruptGuard::InterruptGuard() {
-    interrupted.store(false);
+    interrupts.store(0);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        sigaction(kStopSignals[i], &action, &previousActions[i]);
+        // Ignored by whoever started the tool (nohup, a supervisor): their choice stands.
+        replaced[i] = sigaction(kStopSignals[i], nullptr, &previousActions[i]) == 0 &&
+                      previousActions[i].sa_handler != SIG_IGN &&
+                      sigaction(kStopSignals[i], &action, nullptr) == 0;
     }
     // A file size limit (ulimit -f) makes the write fail with an error the log reports,
     // instead of ending the tool with a line half-written.
@@ -78,14 +104,22 @@ InterruptGuard::InterruptGuard() {
 
 InterruptGuard::~InterruptGuard() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        sigaction(kStopSignals[i], &previousActions[i], nullptr);
+        if (replaced[i]) sigaction(kStopSignals[i], &previousActions[i], nullptr);
     }
     sigaction(SIGXFSZ, &previousFileSizeAction, nullptr);
 }
 
-bool InterruptRequested() { return interrupted.load(); }
+bool InterruptRequested() { return interrupts.load() > 0; }
 
-void RequestInterrupt() { interrupted.store(true); }
+int InterruptCount() { return interrupts.load(); }
+
+void RequestInterrupt() { RequestOnce(); }
+
+void EndProcessNow(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
+}
 
 std::thread StartWorkerThread(std::function<void()> body) {
     // A new thread inherits the creator's signal mask: block the stop signals just for its

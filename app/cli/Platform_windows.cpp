@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,7 +14,7 @@ namespace fwu::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> interrupts{0};
 std::atomic<bool> guarded{false};
 
 // Runs on a thread of its own. The system ends the process as soon as a close, log-off or
@@ -21,11 +23,11 @@ std::atomic<bool> guarded{false};
 BOOL WINAPI OnConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT: interrupted.store(true); return TRUE;
+        case CTRL_BREAK_EVENT: interrupts.fetch_add(1); return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            interrupted.store(true);
+            interrupts.fetch_add(1);
             for (int waited = 0; guarded.load() && waited < 20'000; waited += 50) Sleep(50);
             return TRUE;
         default: return FALSE;
@@ -75,7 +77,7 @@ int TerminalColumns() {
 }
 
 InterruptGuard::InterruptGuard() {
-    interrupted.store(false);
+    interrupts.store(0);
     guarded.store(true);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
@@ -85,9 +87,20 @@ InterruptGuard::~InterruptGuard() {
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
-bool InterruptRequested() { return interrupted.load(); }
+bool InterruptRequested() { return interrupts.load() > 0; }
 
-void RequestInterrupt() { interrupted.store(true); }
+int InterruptCount() { return interrupts.load(); }
+
+void RequestInterrupt() {
+    int none = 0;
+    interrupts.compare_exchange_strong(none, 1);
+}
+
+void EndProcessNow(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
 
 // Console control events arrive on a thread of their own, never on the worker.
 std::thread StartWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }

@@ -64,6 +64,8 @@ public:
           checksum(ChecksumText(loaded_.GetChecksum())) {}
 
     int Run();
+    // A stop gave up a unit still blocked in a write (see FlashSession::Abandoned).
+    bool Abandoned() const { return runner.Abandoned(); }
 
 private:
     bool OpenLog();
@@ -116,9 +118,14 @@ int Station::Run() {
     }
     // No new unit. On Ctrl-C the running ones stop between two reports; after a log
     // failure they finish. Either way each is logged (or told unlogged) as it ends.
+    StopGrace grace;
     while (runner.RunningCount() > 0) {
         if (InterruptRequested()) runner.StopAll();
         Collect(kTick);
+        if (!grace.Over()) continue;
+        for (const DownloadOutcome& outcome : runner.AbandonRunning()) {
+            if (!Finish(outcome)) logBroken = true;
+        }
     }
     Collect(std::chrono::milliseconds(0));
     return Summary();
@@ -200,7 +207,9 @@ int Station::Summary() const {
 
 int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded) {
     Station station(options, source, loaded);
-    return station.Run();
+    const int status = station.Run();
+    if (station.Abandoned()) EndProcessNow(status);
+    return status;
 }
 
 }  // namespace fwu::cli

@@ -22,6 +22,10 @@ TerminalDownloadView::TerminalDownloadView(CDownloader& downloader_,
 TerminalDownloadView::~TerminalDownloadView() { StopTicking(); }
 
 void TerminalDownloadView::Started(const DeviceIdentity& device, int total) {
+    {
+        std::lock_guard lock(sendingMutex);
+        sendingTo = device;
+    }
     if (showDevice) {
         // Written as the progress is: a closed stdout must not end the download half-way.
         PrintOut(fmt::format("Device:   {} {}, report length {}, {}{}\n", KindName(*device.kind),
@@ -36,6 +40,11 @@ void TerminalDownloadView::Started(const DeviceIdentity& device, int total) {
     if (InterruptRequested()) downloader.RequestStop();
     ticking = true;
     ticker = std::thread([this] { Tick(); });
+}
+
+std::optional<DeviceIdentity> TerminalDownloadView::SendingTo() const {
+    std::lock_guard lock(sendingMutex);
+    return sendingTo;
 }
 
 ProgressSample TerminalDownloadView::Sample() const {

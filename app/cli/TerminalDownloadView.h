@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "DownloadFlow.h"
@@ -27,6 +29,10 @@ public:
     // After a start: stops the sampling and draws the progress's last state.
     void Ended(const DownloadOutcome& outcome) override;
 
+    // The device the flow has begun sending to, once it has (from any thread): what a
+    // download given up in a stalled write reports.
+    std::optional<DeviceIdentity> SendingTo() const;
+
 private:
     ProgressSample Sample() const;
     void Tick();
@@ -40,6 +46,8 @@ private:
     bool started = false;
     std::atomic<bool> ticking{false};
     std::thread ticker;
+    mutable std::mutex sendingMutex;
+    std::optional<DeviceIdentity> sendingTo;
 };
 
 }  // namespace fwu::cli

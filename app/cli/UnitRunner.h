@@ -3,7 +3,8 @@
 // or disappears ends on its own; the others go on.
 //
 // The calling thread starts units, collects those that have ended and, on Ctrl-C, asks the
-// running ones to stop between two reports. Workers never receive Ctrl-C themselves.
+// running ones to stop between two reports; when they do not stop in time (a write stalled
+// in its device), it gives them up. Workers never receive Ctrl-C themselves.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,18 @@
 #include "DownloadFlow.h"
 
 namespace fwu::cli {
+
+// When a stop asked of running downloads is no longer waited for: at a second Ctrl-C, or a
+// moment after the first. A download stops between two reports at once; one that does not
+// is blocked in a write that no signal cuts short, which would hold the tool for its whole
+// write timeout. Used by the thread that watches for Ctrl-C.
+class StopGrace {
+public:
+    bool Over();  // false while no stop has been asked
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> firstAsked;
+};
 
 class UnitRunner {
 public:
@@ -42,18 +56,22 @@ public:
     std::vector<DownloadOutcome> TakeFinished(std::chrono::milliseconds atMost);
     // Asks every running unit to stop before its next report.
     void StopAll();
+    // Gives up every unit still running: each ends now as stopped, with the reports it has
+    // written (AbandonedOutcome), and its worker is left to itself. The caller must then
+    // end the process (EndProcessNow) while `source` still lives.
+    std::vector<DownloadOutcome> AbandonRunning();
+    bool Abandoned() const;
 
 private:
     struct Unit;
-    void Run(Unit& unit);
+    struct Shared;
+    static void Run(Shared& shared, Unit& unit, DeviceSource& source);
 
     DeviceSource& source;
     const CDownloader& loaded;
     std::chrono::milliseconds writeTimeout;
-    mutable std::mutex mutex;
-    std::condition_variable ended;
-    std::list<std::unique_ptr<Unit>> units;
-    std::vector<DownloadOutcome> finished;
+    // What a worker uses, kept alive by a worker that has been given up.
+    std::shared_ptr<Shared> shared;
 };
 
 }  // namespace fwu::cli

@@ -25,7 +25,8 @@ rows() { tail -n +2 "$1"; }
 truthful() {  # log
     awk -F, 'NR > 1 {
         if ($8 == "ok" && $9 != $10) exit 1
-        if ($8 == "interrupted" && $9 == 0 && $12 != "stopped before the first report: the device is unchanged") exit 1
+        if ($8 == "interrupted" && $9 == 0 && $12 != "stopped before the first report: the device is unchanged" &&
+            $12 != "stopped by user: the device holds a partial image") exit 1
         if ($8 == "interrupted" && $9 > 0 && $12 != "stopped by user: the device holds a partial image") exit 1
     }' "$1"
 }
@@ -48,6 +49,81 @@ for signal in TERM HUP; do
     check "SIG$signal: reports_sent agree with the results" truthful units.csv
     check "SIG$signal: the summary is printed" grep -q '0 passed, 0 failed, 2 stopped' err.txt
 done
+
+# Under nohup SIGHUP is ignored, and the tool keeps it so: the kernel's record of the
+# station's ignored signals has SIGHUP (bit 1 of SigIgn), and a real hangup does not stop
+# the running unit, which passes. (The unit takes 4 s; the hangup follows its start line.)
+rm -f units.csv
+nohup "$tool" flash fw.hex --watch --log units.csv --count 1 --simulate chunk8 \
+    --simulate-fault pace=2 >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 200); do grep -q 'start   port' out.txt && break; sleep 0.05; done
+ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$pid/status)
+check "nohup: SIGHUP stays ignored (SigIgn $ignored)" [ $((0x$ignored & 1)) -eq 1 ]
+kill -HUP "$pid"
+wait "$pid"
+status=$?
+check "nohup: a hangup does not stop the station (exit $status)" [ "$status" -eq 0 ]
+check "nohup: the unit passed" grep -q ',sim0,.*,ok,2049,2049,' units.csv
+
+# Started with stdout or stderr closed: the log is not opened as descriptor 1 or 2, so no
+# console line lands in it.
+for closed in 1 2; do
+    rm -f units.csv
+    if [ "$closed" = 1 ]; then
+        "$tool" flash fw.hex --watch --log units.csv --count 1 --simulate block64 >&- 2>err.txt
+    else
+        "$tool" flash fw.hex --watch --log units.csv --count 1 --simulate block64 2>&- >out.txt
+    fi
+    status=$?
+    check "fd $closed closed: exit 0 (got $status)" [ "$status" -eq 0 ]
+    check "fd $closed closed: the log holds its header and one row only" \
+        [ "$(wc -l <units.csv)" -eq 2 ] && grep -q '^time,file,' units.csv
+done
+check "stderr closed: the console lines went to stdout" grep -q 'Station: fw.hex' out.txt
+
+# A write stalled in its device, with a 10-minute write timeout: Ctrl-C and SIGTERM end it
+# all the same, for flash, flash --all and the station, with the unit told as interrupted.
+# The tool ends by itself or `timeout` ends it after 60 s (exit 124). SIGINT is restored to
+# its default for the child: a background job of a script starts with it ignored.
+stalled="--simulate block64 --simulate-fault stall=3 --write-timeout 600000"
+for signal in INT TERM; do
+    for mode in single all watch; do
+        rm -f units.csv
+        case $mode in
+            single) args="" started=Checksum: told='Download interrupted: sim0 holds a partial image' ;;
+            all) args="--all --simulate block64" started=Checksum: told='sim0: .*Download interrupted' ;;
+            watch) args="--watch --log units.csv" started='start   port' told='STOPPED' ;;
+        esac
+        # shellcheck disable=SC2086
+        timeout 60 env --default-signal=INT "$tool" flash fw.hex $args $stalled >out.txt 2>err.txt &
+        pid=$!
+        for _ in $(seq 200); do grep -q "$started" out.txt && break; sleep 0.05; done
+        kill -"$signal" "$(pgrep -P "$pid" || echo "$pid")"
+        wait "$pid"
+        status=$?
+        check "stalled write, $mode, SIG$signal: exit 130 at once (got $status)" [ "$status" -eq 130 ]
+        check "stalled write, $mode, SIG$signal: told as interrupted" grep -q "$told" out.txt err.txt
+        if [ "$mode" = watch ]; then
+            check "stalled write, watch, SIG$signal: logged as interrupted" \
+                grep -q ',sim0,.*,interrupted,' units.csv
+            check "stalled write, watch, SIG$signal: reports_sent agree with the results" truthful units.csv
+        fi
+    done
+done
+
+# A second Ctrl-C ends the tool at once, once the running unit's line is in the log.
+rm -f units.csv
+timeout 60 env --default-signal=INT "$tool" flash fw.hex --watch --log units.csv $stalled \
+    >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 200); do grep -q 'start   port' out.txt && break; sleep 0.05; done
+child=$(pgrep -P "$pid")
+kill -INT "$child" && kill -INT "$child"
+wait "$pid"
+status=$?
+check "second Ctrl-C: exit 130 (got $status)" [ "$status" -eq 130 ]
+check "second Ctrl-C: the unit is logged as interrupted" grep -q ',sim0,.*,interrupted,' units.csv
 
 # A closed stdout (| head -3: the greeting and the two start lines): the station stops as on
 # Ctrl-C; the unit that ended is in the log all the same. The first unit's end is the first
