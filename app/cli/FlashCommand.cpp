@@ -289,7 +289,18 @@ void FlashSession::FlashEach(const std::vector<InterfaceInfo>& targets) {
     } else {
         FlashAtOnce(targets);
     }
-    AdviseUnopenable(targets);
+    // Advice only for the devices that could not be opened in the end: not for one that
+    // opened late, nor for one the user stopped while it waited to become openable.
+    std::vector<InterfaceInfo> unopened;
+    for (const InterfaceInfo& target : targets) {
+        const bool failed = std::any_of(
+            summary.devices.begin(), summary.devices.end(), [&](const DownloadOutcome& outcome) {
+                return outcome.device.path == target.path &&
+                       outcome.code == DownloadCode::kCannotOpen;
+            });
+        if (failed) unopened.push_back(target);
+    }
+    AdviseUnopenable(unopened);
 }
 
 // Every target at once, each with its own engine; a line per device as it ends.

@@ -259,6 +259,16 @@ TEST_F(StationTest, CtrlCBeforeTheFirstReportLeavesTheUnitUntouched) {
     EXPECT_EQ(all.exitCode, 130) << all.err;
     EXPECT_THAT(all.out, HasSubstr("sim0: Chunk8 1d79:0101: Download interrupted before the "
                                    "first report: sim0 was not changed"));
+    EXPECT_THAT(all.err, Not(HasSubstr("cannot be opened"))) << "advice for a unit it stopped";
+}
+
+// A node that becomes openable while flash --all waits for it is flashed, with no advice on
+// permissions.
+TEST_F(StationTest, AllAdvisesNothingForANodeThatOpenedLate) {
+    const RunResult result = Run({"flash", FullHex(), "--all", "--simulate", "block64",
+                                  "--simulate", "block64", "--simulate-fault", "1:locked=300"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, Not(HasSubstr("cannot be opened")));
 }
 
 // The node of a unit that vanished half-way is reused by the next unit: that one is judged
