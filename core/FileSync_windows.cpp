@@ -3,6 +3,14 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+
 #include "FileSync.h"
 
 namespace fwu {
@@ -17,6 +25,34 @@ bool SyncToDisk(const std::filesystem::path& path) {
     const bool synced = ::FlushFileBuffers(file) != 0;
     ::CloseHandle(file);
     return synced;
+}
+
+// _O_EXCL is CREATE_NEW: it fails on any name that exists, a link included.
+NewFile WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+    int fd = -1;
+    const errno_t opened = ::_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                       _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (opened != 0) {
+        errno = opened;
+        return opened == EEXIST ? NewFile::kExists : NewFile::kCannotCreate;
+    }
+    bool written = true;
+    while (written && !data.empty()) {
+        const unsigned chunk = data.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(data.size());
+        const int count = ::_write(fd, data.data(), chunk);
+        written = count > 0;
+        if (written) data = data.subspan(static_cast<std::size_t>(count));
+    }
+    written = written && ::_commit(fd) == 0;
+    int error = errno;
+    if (::_close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) return NewFile::kWritten;
+    ::_wunlink(path.c_str());
+    errno = error;
+    return NewFile::kWriteFailed;
 }
 
 }  // namespace fwu

@@ -43,12 +43,10 @@ FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
 
 namespace {
 
-FileReport WriteDirectly(const std::filesystem::path& path, const std::filesystem::path& shown,
-                         const Image& image) {
+FileReport WriteDirectly(const std::filesystem::path& path, const Image& image) {
     FileReport report;
     std::ofstream file;
     if (report.message = OpenForWriting(path, file); !report.message.empty()) {
-        if (path != shown) report.message = DisplayName(shown) + report.message.substr(DisplayName(path).size());
         report.result = FileResult::kCannotOpen;
         return report;
     }
@@ -59,21 +57,35 @@ FileReport WriteDirectly(const std::filesystem::path& path, const std::filesyste
     file.close();
     if (file.fail()) {
         report.result = FileResult::kWriteError;
-        report.message = DisplayName(shown) + ": write error: " + ErrnoText(errno, "I/O error");
+        report.message = DisplayName(path) + ": write error: " + ErrnoText(errno, "I/O error");
     }
     return report;
 }
 
-// A name beside `path` that no file has yet.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
+// The image in a new file beside `target`, under a name nothing had: created in one step, so
+// that a file or a link planted under that name in a shared folder is never written through.
+FileReport WriteTemporaryBeside(const std::filesystem::path& target,
+                                const std::filesystem::path& shown, const Image& image,
+                                std::filesystem::path& temporary) {
     std::random_device random;
-    std::filesystem::path candidate;
-    std::error_code ec;
-    do {
-        candidate = path;
-        candidate += ".tmp" + std::to_string(random() % 1000000);
-    } while (std::filesystem::exists(candidate, ec));
-    return candidate;
+    FileReport report;
+    for (;;) {
+        temporary = target;
+        temporary += ".tmp" + std::to_string(random() % 1000000);
+        switch (WriteNewFile(temporary, image)) {
+            case NewFile::kWritten: return report;
+            case NewFile::kExists: continue;
+            case NewFile::kCannotCreate:
+                report.result = FileResult::kCannotOpen;
+                report.message = DisplayName(shown) + ": cannot create: " +
+                                 ErrnoText(errno, "the system refused it");
+                return report;
+            case NewFile::kWriteFailed:
+                report.result = FileResult::kWriteError;
+                report.message = DisplayName(shown) + ": write error: " + ErrnoText(errno, "I/O error");
+                return report;
+        }
+    }
 }
 
 // Through a link, the file it names is replaced, not the link.
@@ -92,26 +104,19 @@ FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
     // A device or a FIFO is written to as it is: it cannot be replaced, and is meant itself.
     // A folder is refused as it is.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return WriteDirectly(path, path, image);
+        return WriteDirectly(path, image);
     }
     const std::filesystem::path target = ReplacedFile(path);
-    const std::filesystem::path temporary = TemporaryBeside(target);
-    FileReport report = WriteDirectly(temporary, path, image);
-    if (report.ok() && !SyncToDisk(temporary)) {
-        report.result = FileResult::kWriteError;
-        report.message = DisplayName(path) + ": write error: " + ErrnoText(errno, "I/O error");
-    }
-    if (report.ok() && std::filesystem::exists(status)) {
+    std::filesystem::path temporary;
+    FileReport report = WriteTemporaryBeside(target, path, image, temporary);
+    if (!report.ok()) return report;  // nothing was left behind
+    if (std::filesystem::exists(status)) {
         std::filesystem::permissions(temporary, status.permissions(), ec);
     }
-    if (report.ok()) {
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) {
-            report.result = FileResult::kWriteError;
-            report.message = DisplayName(path) + ": cannot replace: " + ec.message();
-        }
-    }
-    if (!report.ok()) {
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        report.result = FileResult::kWriteError;
+        report.message = DisplayName(path) + ": cannot replace: " + ec.message();
         std::filesystem::remove(temporary, ec);
         return report;
     }

@@ -13,7 +13,9 @@ namespace fwu::cli {
 
 // Makes the console show UTF-8 text (a no-op where it always does). On POSIX systems it also
 // opens /dev/null on whichever of descriptors 0, 1 and 2 the tool was started without
-// (`>&-`), so that no file the tool opens later becomes its stdout or stderr. Called first.
+// (`>&-`), so that no file the tool opens later becomes its stdout or stderr, and ignores
+// SIGXFSZ, so that a write past a file size limit fails (EFBIG) instead of ending the tool
+// with a file half-written. Called first.
 void InitConsole();
 
 // The program's arguments (without the program name) as UTF-8, whatever the system's

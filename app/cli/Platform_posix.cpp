@@ -27,7 +27,6 @@ static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler"
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction previousActions[std::size(kStopSignals)] = {};
 bool replaced[std::size(kStopSignals)] = {};
-struct sigaction previousFileSizeAction {};
 
 // A closed pipe raises SIGPIPE at every write to it: that is one request, never a second.
 void RequestOnce() {
@@ -63,6 +62,12 @@ std::string PermissionAdvice() {
 }  // namespace
 
 void InitConsole() {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, which the log and convert
+    // report and clean up after, instead of ending the tool with a file half-written.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free descriptor: this one. Kept open for the process's life.
@@ -94,19 +99,12 @@ InterruptGuard::InterruptGuard() {
                       previousActions[i].sa_handler != SIG_IGN &&
                       sigaction(kStopSignals[i], &action, nullptr) == 0;
     }
-    // A file size limit (ulimit -f) makes the write fail with an error the log reports,
-    // instead of ending the tool with a line half-written.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &previousFileSizeAction);
 }
 
 InterruptGuard::~InterruptGuard() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
         if (replaced[i]) sigaction(kStopSignals[i], &previousActions[i], nullptr);
     }
-    sigaction(SIGXFSZ, &previousFileSizeAction, nullptr);
 }
 
 bool InterruptRequested() { return interrupts.load() > 0; }

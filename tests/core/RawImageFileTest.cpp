@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "FileSync.h"
 #include "ImageTestFiles.h"
 #include "RawImageFile.h"
 
@@ -103,6 +104,28 @@ TEST(RawImageFile, FullDiskIsAWriteError) {
     EXPECT_EQ(report.result, FileResult::kWriteError);
     EXPECT_EQ(report.message,
               "/dev/full: write error: " + Reason(std::errc::no_space_on_device));
+}
+
+// The temporary file a save writes first must be new: a link planted under its name (in a
+// shared folder, by another user) is left alone, and what it points to is never written.
+TEST(RawImageFile, ANewFileIsNeverALinkOrAFileAlreadyThere) {
+    TempDir dir;
+    WriteFile(dir / "victim", "keep");
+    WriteFile(dir / "existing", "keep");
+    std::error_code ec;
+    std::filesystem::create_symlink(dir / "victim", dir / "planted", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling", ec);
+    const Image image = ImageWith(0x5A);
+    for (const char* name : {"planted", "dangling", "existing"}) {
+        EXPECT_EQ(WriteNewFile(dir / name, image), NewFile::kExists) << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "victim"), "keep");
+    EXPECT_EQ(ReadFile(dir / "existing"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+
+    EXPECT_EQ(WriteNewFile(dir / "new.bin", image), NewFile::kWritten);
+    EXPECT_EQ(ReadFile(dir / "new.bin").size(), image.size());
 }
 
 TEST(RawImageFile, NonAsciiNamesShowAsUtf8) {

@@ -185,6 +185,21 @@ for log in fifo.csv /dev/null; do
     check "log $log: says why" grep -q "cannot write the log $log: it is not a regular file; nothing was flashed" err.txt
 done
 
+# convert under a file size limit smaller than the image: it fails with the system's reason
+# instead of being killed by SIGXFSZ, the old image stays whole and no temporary file is left.
+mkdir -p limited && rm -f limited/*
+head -c 16384 /dev/urandom >limited/old.bin
+before=$(md5sum <limited/old.bin)
+(
+    ulimit -f 8
+    exec "$tool" convert fw.hex limited/old.bin >/dev/null 2>err.txt
+)
+status=$?
+check "ulimit -f: convert fails with exit 3, not killed (got $status)" [ "$status" -eq 3 ]
+check "ulimit -f: says why" grep -q 'limited/old.bin: write error: File too large' err.txt
+check "ulimit -f: the old image is whole" [ "$(md5sum <limited/old.bin)" = "$before" ]
+check "ulimit -f: nothing is left beside it" [ "$(ls limited)" = old.bin ]
+
 # convert onto a full disk: the old image stays whole, no temporary file is left.
 mkdir -p full
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=24k tmpfs full 2>/dev/null; then
