@@ -102,8 +102,8 @@ struct InterfaceInfo {
 enum class ListEnd {
     kComplete,  // every present interface is in the list
     kNoList,    // the system could not list the interfaces at all
-    kCutShort,  // the listing stopped at an interface the system could not describe; the
-                // backend has traced why
+    kCutShort,  // an interface the system could not describe is missing: the listing
+                // stopped there, or left it out; the backend has traced why
 };
 
 struct InterfaceList {

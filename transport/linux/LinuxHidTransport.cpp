@@ -64,7 +64,19 @@ InterfaceList LinuxHidTransport::ListInterfaces() {
         list.error = entries.error;
         return list;
     }
-    for (const HidrawEntry& entry : entries.entries) list.interfaces.push_back(Describe(entry));
+    for (const HidrawEntry& entry : entries.entries) {
+        // Read once more: sysfs may fail a read for a moment. A node that stays unreadable
+        // is missing from the list, which then says so, so that a caller that takes a
+        // complete list's absent units as unplugged does not take this one for gone.
+        if (!sysfs.UeventReadable(entry) && !sysfs.UeventReadable(entry)) {
+            if (!sysfs.StillListed(entry)) continue;  // unplugged meanwhile: gone indeed
+            list.end = ListEnd::kCutShort;
+            list.error = "cannot read the attributes of " + NodeOf(entry) + " in sysfs";
+            Trace("listing: " + list.error + "; it is left out and the list is incomplete");
+            continue;
+        }
+        list.interfaces.push_back(Describe(entry));
+    }
     return list;
 }
 

@@ -131,6 +131,15 @@ std::optional<HidAttributes> HidrawSysfs::Attributes(const HidrawEntry& entry) c
     return ParseHidId(*uevent);
 }
 
+bool HidrawSysfs::UeventReadable(const HidrawEntry& entry) const {
+    return ReadSmallFile(DeviceDir(entry) / "uevent").has_value();
+}
+
+bool HidrawSysfs::StillListed(const HidrawEntry& entry) const {
+    std::error_code ec;
+    return std::filesystem::exists(root / "class" / "hidraw" / entry.name, ec) || ec;
+}
+
 std::filesystem::path HidrawSysfs::UsbDeviceDir(const HidrawEntry& entry) const {
     std::error_code ec;
     const std::filesystem::path top = std::filesystem::canonical(root, ec);

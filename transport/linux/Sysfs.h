@@ -52,6 +52,10 @@ public:
     HidrawList List() const;
 
     std::optional<HidAttributes> Attributes(const HidrawEntry& entry) const;
+    // Whether the entry's uevent can be read (a listed node whose uevent cannot is being
+    // removed, or sysfs failed the read), and whether the entry is still in the class.
+    bool UeventReadable(const HidrawEntry& entry) const;
+    bool StillListed(const HidrawEntry& entry) const;
     // Capabilities computed from the report descriptor; nothing when it cannot be read.
     std::optional<HidCaps> Caps(const HidrawEntry& entry) const;
     HidrawIdentity Identity(const HidrawEntry& entry) const;

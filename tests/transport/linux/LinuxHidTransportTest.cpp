@@ -155,7 +155,26 @@ TEST_F(LinuxHidTransportTest, UnreadableSysfsFilesMakeAttributesOrCapsFail) {
     ASSERT_NE(noDescriptor.connection, nullptr);
     EXPECT_TRUE(noDescriptor.connection->GetAttributes(attributes));
     EXPECT_FALSE(noDescriptor.connection->GetCaps(caps));
-    EXPECT_FALSE(List(transport)[0].attributesKnown);
+}
+
+// A node whose attributes cannot be read is not described as some other device, nor left
+// out of a list that claims to be complete: a station would take the unit for unplugged.
+TEST_F(LinuxHidTransportTest, AListedNodeThatCannotBeReadCutsTheListingShort) {
+    fake.AddHidraw(0, kVendor, kProduct);
+    fake.AddHidraw(1, kVendor, kProduct);
+    fake.AddHidraw(2, kVendor, kProduct);
+    fake.RemoveSysfsFile(1, "uevent");
+    LinuxHidTransport transport = MakeTransport();
+    const InterfaceList list = transport.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kCutShort);
+    EXPECT_EQ(list.error, "cannot read the attributes of " + NodeName(1) + " in sysfs");
+    ASSERT_EQ(list.interfaces.size(), 2u);
+    EXPECT_EQ(list.interfaces[0].path, NodeName(0));
+    EXPECT_EQ(list.interfaces[1].path, NodeName(2));
+    ASSERT_FALSE(traces.empty());
+
+    fake.AddHidraw(1, kVendor, kProduct);  // readable again
+    EXPECT_EQ(transport.ListInterfaces().end, ListEnd::kComplete);
 }
 
 // The real calls, with the nodes that were opened noted.
@@ -176,8 +195,8 @@ public:
     std::vector<std::string> opened;
 };
 
-// A listing opens only the nodes of supported devices: a keyboard (or a node whose IDs
-// cannot be read) is described from sysfs and its permissions, never opened.
+// A listing opens only the nodes of supported devices: a keyboard is described from sysfs
+// and its permissions, never opened.
 TEST_F(LinuxHidTransportTest, ListingOpensOnlySupportedDevices) {
     fake.AddHidraw(0, kKeyboardVendor, kKeyboardProduct);
     fake.AddHidraw(1, kVendor, kProduct);
