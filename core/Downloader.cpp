@@ -29,7 +29,11 @@ FileReport OpenFailure(std::string message) {
     return report;
 }
 
-FileReport ReadStreamed(FileReport (*read)(std::istream&, const std::string&, Image&), const std::filesystem::path& path, Image& out) {
+using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
+
+ImageReader ReaderFor(FileForm form) { return form == FileForm::kBin ? &ReadRaw : &ReadHex; }
+
+FileReport ReadStreamed(ImageReader read, const std::filesystem::path& path, Image& out) {
     std::ifstream file;
     if (std::string refused = OpenForReading(path, file); !refused.empty()) {
         return OpenFailure(std::move(refused));
@@ -37,39 +41,57 @@ FileReport ReadStreamed(FileReport (*read)(std::istream&, const std::string&, Im
     return read(file, DisplayName(path), out);
 }
 
+std::optional<FileForm> SignedForm(const SignatureCheck& check) {
+    if (check.state != SignatureState::kGood) return std::nullopt;
+    return check.claims.form;
+}
+
 }  // namespace
 
 // Both loads read into a fresh buffer: a file that fails half-way must not leave a mixture
 // behind that the next download would flash. When there is a signature to check (or one is
 // required), the file is read once into memory and both the check and the image come from
-// those bytes, so the file cannot change between them.
-bool CDownloader::LoadWith(ImageReader read, const std::filesystem::path& path,
+// those bytes, so the file cannot change between them. A raw load is read whole too, to be
+// judged by its form.
+bool CDownloader::LoadWith(FileForm form, const std::filesystem::path& path,
                            const std::filesystem::path& signature, bool explicitSignature) {
     std::error_code ec;
     const bool toCheck = trustPolicy.Requires() || explicitSignature ||
                          std::filesystem::exists(signature, ec);
     SignatureCheck check = UncheckedSignature(trustPolicy, path, signature, SignatureState::kNone,
                                               "no signature file " + DisplayName(signature));
+    const ImageReader read = ReaderFor(form);
     auto fresh = std::make_unique<Image>();
     std::string bytes;
     bool tooLarge = false;
-    if (toCheck) {
+    const bool inMemory = toCheck || form == FileForm::kBin;
+    if (inMemory) {
         if (std::string failed = ReadWholeFile(path, kMaxCheckedFile, bytes, tooLarge); !failed.empty()) {
             fileReport = OpenFailure(std::move(failed));
             return false;
         }
     }
-    if (toCheck && !tooLarge) {
+    if (inMemory && !tooLarge) {
         MemoryInput in(bytes);
         fileReport = read(in, DisplayName(path), *fresh);
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        check = CheckSignature(trustPolicy, path, {data, bytes.size()}, signature, explicitSignature);
+        if (toCheck) {
+            check = CheckSignature(trustPolicy, path, {data, bytes.size()}, signature, explicitSignature);
+        }
     } else {
         fileReport = ReadStreamed(read, path, *fresh);
-        if (tooLarge) {
+        if (tooLarge && toCheck) {
             check = UncheckedSignature(trustPolicy, path, signature, SignatureState::kBad,
                                        "the file is too large to check its signature");
         }
+    }
+    // Before the reader's own verdict: read in the wrong form, the file's faults are no faults.
+    if (std::string refused = FormRefusal(DisplayName(path), form, SignedForm(check), bytes);
+        !refused.empty()) {
+        fileReport = FileReport{};
+        fileReport.result = FileResult::kWrongForm;
+        fileReport.message = std::move(refused);
+        return false;
     }
     if (!fileReport.ok()) return false;
     ReplaceImage(*fresh);
@@ -79,21 +101,21 @@ bool CDownloader::LoadWith(ImageReader read, const std::filesystem::path& path,
 }
 
 bool CDownloader::LoadBinFile(const std::filesystem::path& path) {
-    return LoadWith(&ReadRaw, path, SignaturePathFor(path), false);
+    return LoadWith(FileForm::kBin, path, SignaturePathFor(path), false);
 }
 
 bool CDownloader::LoadHexFile(const std::filesystem::path& path) {
-    return LoadWith(&ReadHex, path, SignaturePathFor(path), false);
+    return LoadWith(FileForm::kHex, path, SignaturePathFor(path), false);
 }
 
 bool CDownloader::LoadBinFile(const std::filesystem::path& path,
                               const std::filesystem::path& signature) {
-    return LoadWith(&ReadRaw, path, signature, true);
+    return LoadWith(FileForm::kBin, path, signature, true);
 }
 
 bool CDownloader::LoadHexFile(const std::filesystem::path& path,
                               const std::filesystem::path& signature) {
-    return LoadWith(&ReadHex, path, signature, true);
+    return LoadWith(FileForm::kHex, path, signature, true);
 }
 
 bool CDownloader::SaveBinFile(const std::filesystem::path& path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DeviceKinds.h"
+#include "FileForm.h"
 #include "FileReport.h"
 #include "FirmwareImage.h"
 #include "HidDevice.h"
@@ -45,7 +46,8 @@ public:
     // A failed load never changes the image, whether one is loaded or the signature check;
     // GetFileReport() says why. Each load also judges the file's minisign signature (beside
     // the file, or at `signature`) under the trust policy; the image is then made from the
-    // very bytes that were checked, read once.
+    // very bytes that were checked, read once. A load in a form the file may not be read in
+    // fails (FormRefusal: a good signature's format: word, or HEX text read as raw).
     bool LoadBinFile(const std::filesystem::path& path);
     bool LoadHexFile(const std::filesystem::path& path);
     bool LoadBinFile(const std::filesystem::path& path, const std::filesystem::path& signature);
@@ -113,8 +115,7 @@ public:
 
 private:
     bool SendReports(DeviceKind kind);
-    using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
-    bool LoadWith(ImageReader read, const std::filesystem::path& path,
+    bool LoadWith(FileForm form, const std::filesystem::path& path,
                   const std::filesystem::path& signature, bool explicitSignature);
     void ReplaceImage(const Image& fresh);
 

@@ -15,6 +15,7 @@ enum class FileResult {
     kNotHex,          // no line that could be a record at all
     kRecordTooShort,  // a data record line ends before its byte count says
     kBadRecord,       // an extended address record whose byte count is not 2
+    kWrongForm,       // not to be read in the form asked for (FileForm.h: FormRefusal)
 };
 
 struct FileReport {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 
 #include "FileAccess.h"
@@ -43,7 +44,7 @@ FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
 
 namespace {
 
-FileReport WriteDirectly(const std::filesystem::path& path, const Image& image) {
+FileReport WriteDirectly(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     FileReport report;
     std::ofstream file;
     if (report.message = OpenForWriting(path, file); !report.message.empty()) {
@@ -51,8 +52,8 @@ FileReport WriteDirectly(const std::filesystem::path& path, const Image& image) 
         return report;
     }
     errno = 0;
-    file.write(reinterpret_cast<const char*>(image.data()),
-               static_cast<std::streamsize>(image.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     // Buffered data may only fail on the way out, so the close is part of the write.
     file.close();
     if (file.fail()) {
@@ -65,14 +66,14 @@ FileReport WriteDirectly(const std::filesystem::path& path, const Image& image) 
 // The image in a new file beside `target`, under a name nothing had: created in one step, so
 // that a file or a link planted under that name in a shared folder is never written through.
 FileReport WriteTemporaryBeside(const std::filesystem::path& target,
-                                const std::filesystem::path& shown, const Image& image,
+                                const std::filesystem::path& shown, std::span<const std::uint8_t> bytes,
                                 std::filesystem::path& temporary) {
     std::random_device random;
     FileReport report;
     for (;;) {
         temporary = target;
         temporary += ".tmp" + std::to_string(random() % 1000000);
-        switch (WriteNewFile(temporary, image)) {
+        switch (WriteNewFile(temporary, bytes)) {
             case NewFile::kWritten: return report;
             case NewFile::kExists: continue;
             case NewFile::kCannotCreate:
@@ -96,19 +97,17 @@ std::filesystem::path ReplacedFile(const std::filesystem::path& path) {
     return ec ? path : target;
 }
 
-}  // namespace
-
-FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
+FileReport WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     // A device or a FIFO is written to as it is: it cannot be replaced, and is meant itself.
     // A folder is refused as it is.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return WriteDirectly(path, image);
+        return WriteDirectly(path, bytes);
     }
     const std::filesystem::path target = ReplacedFile(path);
     std::filesystem::path temporary;
-    FileReport report = WriteTemporaryBeside(target, path, image, temporary);
+    FileReport report = WriteTemporaryBeside(target, path, bytes, temporary);
     if (!report.ok()) return report;  // nothing was left behind
     if (std::filesystem::exists(status)) {
         std::filesystem::permissions(temporary, status.permissions(), ec);
@@ -124,6 +123,16 @@ FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
     const std::filesystem::path folder = target.parent_path();
     SyncToDisk(folder.empty() ? std::filesystem::path(".") : folder);
     return report;
+}
+
+}  // namespace
+
+FileReport WriteRawFile(const std::filesystem::path& path, const Image& image) {
+    return WriteWhole(path, image);
+}
+
+FileReport WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    return WriteWhole(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace fwu

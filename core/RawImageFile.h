@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "FileReport.h"
 #include "FirmwareImage.h"
@@ -21,6 +22,9 @@ FileReport ReadRaw(std::istream& in, const std::string& name, Image& out);
 // beside it, flushed to the disk, that then replaces it (the file a link names, through a
 // link). A device or a FIFO is written to directly.
 FileReport WriteRawFile(const std::filesystem::path& path, const Image& image);
+
+// The same for any `bytes`: the file holds all of them, or is as it was.
+FileReport WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // A file name as messages show it: the path in UTF-8.
 std::string DisplayName(const std::filesystem::path& path);

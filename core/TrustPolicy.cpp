@@ -155,12 +155,20 @@ void Judge(const TrustPolicy& policy, const MinisignSignature& signature,
         check.reason = BadReason(verification);
         return;
     }
+    FirmwareClaims claims = ParseTrustedComment(signature.trustedComment);
+    if (!claims.Understood()) {
+        // A word half-read could send the file where its maker did not mean it to go.
+        check.state = SignatureState::kBad;
+        check.reason = "its signed trusted comment is not understood: " + claims.problemText +
+                       "; the maker must sign it again";
+        return;
+    }
     check.state = SignatureState::kGood;
     check.reason.clear();
     check.keyComment = key->key.untrustedComment;
     check.keyFile = key->file;
     check.trustedComment = signature.trustedComment;
-    check.claims = ParseTrustedComment(signature.trustedComment);
+    check.claims = std::move(claims);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ std::string BuildTrustPolicy(const std::filesystem::path& folder,
 enum class SignatureState {
     kNone,        // no signature file beside the firmware file
     kGood,        // a good signature by a trusted key
-    kBad,         // by a trusted key, but the file or the trusted comment was changed
+    kBad,         // by a trusted key, but the file or the trusted comment was changed, or
+                  // the comment is not understood (FirmwareClaims.h)
     kUnknownKey,  // well-formed, by a key that is not trusted (or no key is trusted)
     kUnreadable,  // the signature file cannot be read or is not a minisign signature
 };

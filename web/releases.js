@@ -1,5 +1,5 @@
 // The maker's signed releases in the page's firmware/ folder: firmware/index.json (written by
-// scripts/firmware-index from the signatures' trusted comments), each release's .hex and
+// `firmware-update index` from the signatures' trusted comments), each release's .hex and
 // .minisig beside it. Fetched from the page's own origin only.
 
 const FOLDER = 'firmware/';

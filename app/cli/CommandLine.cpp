@@ -94,6 +94,7 @@ bool ParseWait(const std::string& text, FlashOptions& flash) {
 struct Parsed {
     FileOptions file;
     std::string output;
+    std::string folder;
     ReportsOptions reports;
     FlashOptions flash;
     std::string wait;
@@ -114,7 +115,13 @@ void AddFileCommands(CLI::App& app, Parsed& parsed) {
         "verify", "Check the file's signature: exit 0 when a trusted key made it, 5 otherwise");
     AddFile(*verify, parsed.file);
     AddTrust(*verify, parsed.file);
-    verify->add_flag("--json", parsed.verifyJson, "Print the signature's fields as JSON");
+    verify->add_flag("--json", parsed.verifyJson,
+                     "Print the signature's fields and its trusted comment's words as JSON");
+    CLI::App* index = app.add_subcommand(
+        "index", "Write FOLDER/index.json, the web page's list of the signed releases in FOLDER");
+    index->add_option("FOLDER", parsed.folder, "The page's firmware/ folder")
+        ->required()
+        ->option_text(" ");
 }
 
 void AddReports(CLI::App& app, ReportsOptions& reports) {
@@ -204,6 +211,7 @@ int Dispatch(CLI::App& app, Parsed& parsed) {
     if (name == "verify") return RunVerify(parsed.file, parsed.verifyJson);
     if (name == "reports") return RunReports(parsed.reports);
     if (name == "list") return RunList(parsed.list);
+    if (name == "index") return RunIndex(parsed.folder);
     if (!ParseWait(parsed.wait, parsed.flash)) return kExitUsage;
     return RunFlash(parsed.flash);
 }

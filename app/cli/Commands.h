@@ -57,5 +57,7 @@ int RunFlash(const FlashOptions& options);
 // flash --watch: called by RunFlash with the file loaded into `loaded`.
 int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded);
 int RunList(const ListOptions& options);
+// Writes FOLDER/index.json: the signed releases of the web page's firmware/ folder.
+int RunIndex(const std::string& folder);
 
 }  // namespace fwu::cli

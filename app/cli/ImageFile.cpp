@@ -2,10 +2,10 @@
 
 #include "DownloadMessages.h"
 #include "ExitCode.h"
-#include "HexReader.h"
 #include "LoadReportText.h"
 #include "Messages.h"
 #include "RawImageFile.h"
+#include "SimulatedTransport.h"
 #include "TrustOptions.h"
 
 namespace fwu::cli {
@@ -31,10 +31,13 @@ FileFormat FormatOf(const FileOptions& options) {
 }
 
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report) {
-    const std::filesystem::path path = PathFromUtf8(options.file);
-    report =
-        FormatOf(options) == FileFormat::kBin ? ReadRawFile(path, image) : ReadHexFile(path, image);
-    return Report(report);
+    SimulatedTransport none;  // a load touches no device
+    CDownloader downloader(none);
+    const int status = LoadIntoDownloader(options, downloader);
+    report = downloader.GetFileReport();
+    if (status != kExitOk) return false;
+    image = downloader.GetImage();
+    return true;
 }
 
 int LoadIntoDownloader(const FileOptions& options, CDownloader& downloader) {
@@ -49,8 +52,14 @@ int LoadIntoDownloader(const FileOptions& options, CDownloader& downloader) {
         const std::filesystem::path signature = PathFromUtf8(options.signature);
         bin ? downloader.LoadBinFile(path, signature) : downloader.LoadHexFile(path, signature);
     }
-    return Report(downloader.GetFileReport()) && downloader.IsFileLoaded() ? kExitOk
-                                                                           : kExitFileError;
+    const FileReport& report = downloader.GetFileReport();
+    if (report.result == FileResult::kWrongForm) {
+        PrintError(report.message);
+        PrintAdvice(bin ? "Give --format hex to read it as Intel HEX.\n"
+                        : "Give --format bin to read it as a raw image.\n");
+        return kExitFileError;
+    }
+    return Report(report) && downloader.IsFileLoaded() ? kExitOk : kExitFileError;
 }
 
 bool HoldsNoData(const FileReport& report, FileFormat format) {

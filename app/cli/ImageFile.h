@@ -29,7 +29,8 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 FileFormat FormatOf(const FileOptions& options);
 
-// Reads the file into `image`; on failure prints the report's message and returns false.
+// Reads the file into `image` as LoadIntoDownloader does (the same rules for its form); on
+// failure prints why and returns false.
 bool LoadImageFile(const FileOptions& options, Image& image, FileReport& report);
 
 // Loads the file into the downloader as the dialog's open commands do, under the trust

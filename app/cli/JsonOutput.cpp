@@ -54,6 +54,11 @@ json ToJson(const SignatureCheck& check) {
     const auto ifGood = [good](const std::string& text) { return good ? json(text) : json(nullptr); };
     json forList = nullptr;
     if (good && check.claims.listsDevices) forList = check.claims.forList;
+    json words = nullptr;
+    if (good) {
+        words = json::object();
+        for (const TrustedWord& word : check.claims.words) words[word.key] = word.value;
+    }
     return json{
         {"state", std::string(SignatureStateName(check.state))},
         {"required", check.required},
@@ -64,6 +69,7 @@ json ToJson(const SignatureCheck& check) {
         {"trusted_comment", ifGood(check.trustedComment)},
         {"version", ifGood(check.claims.version)},
         {"for", forList},
+        {"words", words},
         {"reason", check.reason},
     };
 }

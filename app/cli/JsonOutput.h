@@ -27,9 +27,10 @@ struct FlashSummary {
 };
 
 // {state, required, file, key_id, key_comment, key_file, trusted_comment, version, for,
-//  reason}: `key_id` is null when no signature names a key; `key_comment`, `key_file`,
-// `trusted_comment` and `version` are null unless the state is "good", and `for` also when
-// the file names no devices.
+//  words, reason}: `key_id` is null when no signature names a key; `key_comment`, `key_file`,
+// `trusted_comment`, `version` and `words` are null unless the state is "good", and `for`
+// also when the file names no devices; `words` is the trusted comment's words as read,
+// {key: value} with the keys in lower case.
 void PrintSignatureJson(const SignatureCheck& check);
 
 // {file, checksum, result, reason, signature, devices: [ {path, kind, vid_pid,

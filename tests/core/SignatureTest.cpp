@@ -168,7 +168,7 @@ TEST_F(SignatureTest, APubThatIsNoKeyIsRefused) {
 
 TEST(FirmwareClaims, ReadsForAndVersionAndIgnoresOtherWords) {
     const FirmwareClaims claims =
-        ParseTrustedComment("timestamp:1700000000\tfile:fw.hex for:block64,1D79:0x0102 version:1.4.2 x");
+        ParseTrustedComment("timestamp:1700000000\tfile:fw.hex for:block64,1D79:0x0102 version:1.4.2\thashed");
     EXPECT_EQ(claims.version, "1.4.2");
     EXPECT_EQ(claims.DevicesText(), "block64, 1D79:0x0102");
     const FirmwareClaims plain = ParseTrustedComment("timestamp:1700000000\tfile:fw.hex");
@@ -195,7 +195,7 @@ TEST(FirmwareClaims, ReadsForAndVersionAndIgnoresOtherWords) {
         {"for:1d79:0102", device(0x1D79, 0x0102), true},
         {"for:", device(0x1D79, 0x0102), false},
         {"for:nonsense,1d79", device(0x1D79, 0x0102), false},
-        {"for:Block64 for:Chunk8", device(0x1D79, 0x0101), true},
+        {"for:Block64 for:Chunk8", device(0x1D79, 0x0101), false},  // a second for: refuses
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseTrustedComment(c.comment).Allows(c.device), c.allowed) << c.comment;

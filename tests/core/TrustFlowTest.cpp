@@ -78,6 +78,8 @@ TEST_F(TrustFlowTest, UntrustedFilesAreRefusedBeforeAnyDeviceIsOpened) {
         {"empty .minisig", [&] { test::WriteFile(dir / "fw.hex.minisig", ""); }, SignatureState::kUnreadable},
         {"huge .minisig", [&] { test::WriteFile(dir / "fw.hex.minisig", std::string(1 << 20, 'x')); },
          SignatureState::kUnreadable},
+        {"a misspelt word", [&] { maker->Sign(firmware, "fro:Block64"); }, SignatureState::kBad},
+        {"a second for:", [&] { maker->Sign(firmware, "for:Chunk8 for:Block64"); }, SignatureState::kBad},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +114,70 @@ TEST_F(TrustFlowTest, ForListsTheDevicesTheFileGoesInto) {
     const SignatureCheck& check = downloader.GetSignatureCheck();
     EXPECT_EQ(SignatureSummary(check), "good, key " + check.keyId + " (minisign public key " +
                                            check.keyId + "), version 1.4.2, for Chunk8");
+}
+
+TEST_F(TrustFlowTest, AGoodSignatureWhoseCommentIsNotUnderstoodIsRefusedNamingTheWord) {
+    Trust(*maker);
+    maker->Sign(firmware, "FOR:Chunk8 Fro:Block64 version:1.4.2");
+    const DownloadOutcome outcome = Flash(DeviceKind::kChunk8);
+    EXPECT_EQ(outcome.code, DownloadCode::kUntrusted);
+    EXPECT_EQ(sim.State(device).writes, 0);
+    const SignatureCheck& check = downloader.GetSignatureCheck();
+    EXPECT_EQ(check.state, SignatureState::kBad);
+    EXPECT_EQ(SignatureSummary(check),
+              "bad: its signed trusted comment is not understood: the word Fro: is not one this "
+              "program knows (for:, version:, format:, and minisign's timestamp: and file:); the "
+              "maker must sign it again");
+    EXPECT_NE(outcome.reason.find(firmware.string() + ": its signed trusted comment"), std::string::npos)
+        << outcome.reason;
+
+    maker->Sign(firmware, "FOR:Chunk8 VERSION:1.4.2");  // keys in any case
+    EXPECT_EQ(Flash(DeviceKind::kChunk8).code, DownloadCode::kSent);
+}
+
+// The form a file is read in: the signer's format: word binds it; without one, HEX text is
+// never read as a raw image, whatever the name or the command that opened it.
+TEST_F(TrustFlowTest, AFileIsReadOnlyInTheFormItsSignerMeant) {
+    const std::string hex = test::ReadFile(firmware);
+    const std::string raw(64, '\x5A');
+    const struct {
+        const char* name;
+        const std::string* bytes;
+        const char* comment;  // nullptr: unsigned
+        bool trusted;
+        bool asHex;
+        const char* refusal;  // empty: loads
+    } cases[] = {
+        {"HEX text opened raw", &hex, nullptr, false, false, "the file is Intel HEX text, not a raw image"},
+        {"signed HEX renamed .bin", &hex, "version:1", true, false, "the file is Intel HEX text"},
+        {"signed HEX, no trusted key", &hex, "format:bin", false, false, "the file is Intel HEX text"},
+        {"format:hex opened raw", &raw, "format:hex", true, false, "signed as Intel HEX text (format:hex)"},
+        {"format:bin opened as HEX", &hex, "format:bin", true, true, "signed as a raw image (format:bin)"},
+        {"format:bin honoured", &hex, "format:bin", true, false, ""},
+        {"format:hex honoured", &hex, "Format:HEX", true, true, ""},
+        {"raw opened raw", &raw, nullptr, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrustPolicy trusting;
+        if (c.trusted) ASSERT_EQ(AddTrustedKeyFile(trusting, maker->PublicKey()), "");
+        const std::filesystem::path file = dir / "fw.bin";
+        test::WriteFile(file, *c.bytes);
+        std::filesystem::remove(dir / "fw.bin.minisig");
+        if (c.comment) maker->Sign(file, c.comment);
+        CDownloader loader(sim);
+        loader.SetTrustPolicy(trusting);
+        const bool loaded = c.asHex ? loader.LoadHexFile(file) : loader.LoadBinFile(file);
+        const FileReport& report = loader.GetFileReport();
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(loaded) << report.message;
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(loader.IsFileLoaded());
+        EXPECT_EQ(report.result, FileResult::kWrongForm);
+        EXPECT_EQ(report.message.find(file.string() + ": " + c.refusal), 0u) << report.message;
+    }
 }
 
 TEST_F(TrustFlowTest, RequireSignatureWithoutKeysSaysWhereKeysGo) {

@@ -340,26 +340,27 @@ test('firmware beside the page: the newest release signed for the device is offe
     const firmware = `${site}/firmware`;
     mkdirSync(firmware);
     const releases = [['block64-1.2.hex', 'for:Block64 version:1.2'], ['block64-1.10.hex', 'for:block64,1d79:0102 version:1.10'],
-        ['chunk8-2.0.hex', 'for:Chunk8 version:2.0']];
+        ['block64-1.10-rc1.hex', 'for:Block64 version:1.10-rc1'], ['chunk8-2.0.hex', 'for:Chunk8 version:2.0']];
     for (const [file, comment] of releases) {
         copyFileSync(example, `${firmware}/${file}`);
         sign(`${firmware}/${file}`, comment);
     }
     copyFileSync(example, `${firmware}/unsigned.hex`);  // no .minisig: left out of the index
-    const indexRun = spawnSync('scripts/firmware-index', [firmware], { encoding: 'utf8' });
+    const indexRun = spawnSync(cli, ['index', firmware], { encoding: 'utf8' });
     assert.equal(indexRun.status, 0, indexRun.stderr);
     assert.match(indexRun.stderr, /unsigned\.hex has no unsigned\.hex\.minisig beside it: left out/);
     const index = JSON.parse(readFileSync(`${firmware}/index.json`, 'utf8'));
     assert.deepEqual(index.releases.map((r) => [r.file, r.version, r.for]), [
-        ['chunk8-2.0.hex', '2.0', 'Chunk8'], ['block64-1.10.hex', '1.10', 'block64,1d79:0102'], ['block64-1.2.hex', '1.2', 'Block64']]);
-    // A .minisig that is no signature stops the script, naming it; the index stays as it was.
+        ['chunk8-2.0.hex', '2.0', 'Chunk8'], ['block64-1.10.hex', '1.10', 'block64,1d79:0102'],
+        ['block64-1.10-rc1.hex', '1.10-rc1', 'Block64'], ['block64-1.2.hex', '1.2', 'Block64']]);
+    // A .minisig that is no signature stops the index, naming it; the index stays as it was.
     const broken = `${outDir}/firmware-broken`;
     rmSync(broken, { recursive: true, force: true });
     cpSync(firmware, broken, { recursive: true });
     writeFileSync(`${broken}/block64-1.2.hex.minisig`, 'untrusted comment: cut short\n');
-    const brokenRun = spawnSync('scripts/firmware-index', [broken], { encoding: 'utf8' });
-    assert.equal(brokenRun.status, 1);
-    assert.match(brokenRun.stderr, /block64-1\.2\.hex\.minisig: no trusted comment: not a minisign signature/);
+    const brokenRun = spawnSync(cli, ['index', broken], { encoding: 'utf8' });
+    assert.equal(brokenRun.status, 3);
+    assert.match(brokenRun.stderr, /block64-1\.2\.hex\.minisig: .*\(not a minisign signature\); index\.json was not written/);
     assert.deepEqual(readFileSync(`${broken}/index.json`, 'utf8'), readFileSync(`${firmware}/index.json`, 'utf8'));
     try {
         const page = await openPage(installStandInHid,
