@@ -38,13 +38,13 @@ TEST_F(CliTest, BinNamesInAnyCaseAreRawAndFormatOverridesTheName) {
     raw[1] = 0x34;
     const std::string upper = File("IMAGE.BIN", "\x12\x34");
     EXPECT_EQ(Run({"checksum", upper}).out, fmt::format("{:04X}\n", ImageChecksum(raw)));
-    // The same HEX text read as raw bytes sums its characters.
+    // HEX text is never read as raw bytes (which would sum its characters), whatever
+    // --format says.
     const std::string text = ":00000001FF\n";
-    Image asRaw{};
-    asRaw.fill(0);
-    std::copy(text.begin(), text.end(), asRaw.begin());
-    EXPECT_EQ(Run({"checksum", "--format", "bin", EofHex()}).out,
-              fmt::format("{:04X}\n", ImageChecksum(asRaw)));
+    const RunResult forced = Run({"checksum", "--format", "bin", EofHex()});
+    EXPECT_EQ(forced.exitCode, 3);
+    EXPECT_EQ(forced.out, "");
+    EXPECT_THAT(forced.err, HasSubstr(EofHex() + ": the file is Intel HEX text, not a raw image"));
     EXPECT_EQ(Run({"checksum", "--format", "hex", File("eof.bin", text)}).out, "C000\n");
 }
 
