@@ -56,7 +56,7 @@ std::string FirmwareClaims::DevicesText() const {
 
 namespace {
 
-bool Fail(FirmwareClaims& claims, CommentProblem problem, std::string text) {
+bool NotUnderstood(FirmwareClaims& claims, CommentProblem problem, std::string text) {
     claims.problem = problem;
     claims.problemText = std::move(text);
     return false;
@@ -67,7 +67,7 @@ bool ReadFor(FirmwareClaims& claims, std::string_view value) {
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(value.find(',', start), value.size());
         if (comma == start) {
-            return Fail(claims, CommentProblem::kEmptyItem,
+            return NotUnderstood(claims, CommentProblem::kEmptyItem,
                         "the word for:" + std::string(value) + " has an empty item");
         }
         claims.forList.emplace_back(value.substr(start, comma - start));
@@ -82,7 +82,7 @@ bool ReadFormat(FirmwareClaims& claims, std::string_view value) {
         claims.form = lower == "hex" ? FileForm::kHex : FileForm::kBin;
         return true;
     }
-    return Fail(claims, CommentProblem::kBadFormat,
+    return NotUnderstood(claims, CommentProblem::kBadFormat,
                 "the word format:" + std::string(value) + " names no form (format:hex or format:bin)");
 }
 
@@ -96,22 +96,22 @@ bool ReadWord(FirmwareClaims& claims, std::string_view word) {
     const std::size_t colon = word.find(':');
     if (colon == std::string_view::npos) {
         if (Lower(word) == "hashed") return true;
-        return Fail(claims, CommentProblem::kNotAWord,
+        return NotUnderstood(claims, CommentProblem::kNotAWord,
                     "the word " + std::string(word) + " is no KEY:VALUE word");
     }
     const std::string key = Lower(word.substr(0, colon));
     const std::string_view value = word.substr(colon + 1);
     const std::string shown = std::string(word.substr(0, colon + 1));
     if (key != "for" && key != "version" && key != "format" && key != "timestamp" && key != "file") {
-        return Fail(claims, CommentProblem::kUnknownKey,
+        return NotUnderstood(claims, CommentProblem::kUnknownKey,
                     "the word " + shown + " is not one this program knows (for:, version:, "
                     "format:, and minisign's timestamp: and file:)");
     }
     if (Repeated(claims, key)) {
-        return Fail(claims, CommentProblem::kRepeatedKey, "the word " + shown + " is given twice");
+        return NotUnderstood(claims, CommentProblem::kRepeatedKey, "the word " + shown + " is given twice");
     }
     if (value.empty()) {
-        return Fail(claims, CommentProblem::kEmptyValue, "the word " + shown + " has no value");
+        return NotUnderstood(claims, CommentProblem::kEmptyValue, "the word " + shown + " has no value");
     }
     claims.words.push_back({key, std::string(value)});
     if (key == "for") return ReadFor(claims, value);

@@ -10,7 +10,7 @@ bool IsNumber(std::string_view part) {
     return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int SignOf(int value) { return (value > 0) - (value < 0); }
 
 int CompareParts(std::string_view a, std::string_view b) {
     const bool numberA = IsNumber(a);
@@ -22,7 +22,7 @@ int CompareParts(std::string_view a, std::string_view b) {
         b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
         if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     }
-    return Sign(a.compare(b));
+    return SignOf(a.compare(b));
 }
 
 std::string_view NextPart(std::string_view& text) {

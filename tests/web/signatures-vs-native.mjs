@@ -35,6 +35,8 @@ writeFileSync(at('legacy.hex'), example);
 sign('a', 'legacy.hex', 'version:2.0', '-l');  // no for: any device
 writeFileSync(at('other-key.hex'), example);
 sign('b', 'other-key.hex', 'version:1.4.2');
+writeFileSync(at('misspelt.hex'), example);
+sign('a', 'misspelt.hex', 'fro:Chunk8 VERSION:1.4.2');  // a word not understood refuses
 const goodSignature = readFileSync(at('fw.hex.minisig'), 'latin1');
 const lines = goodSignature.split('\n');
 // One digit of the first data record changed: still a HEX file the reader takes.
@@ -60,6 +62,7 @@ const cases = [
     ['good legacy (Ed), no for:', 'legacy.hex', 'legacy.hex.minisig', ['a.pub'], 'good', 'ok', 'ok'],
     ['one byte of the file changed', 'changed.hex', 'fw.hex.minisig', ['a.pub'], 'bad', 'untrusted', 'untrusted'],
     ['the trusted comment changed', 'fw.hex', 'comment.minisig', ['a.pub'], 'bad', 'untrusted', 'untrusted'],
+    ['a word of the trusted comment not understood', 'misspelt.hex', 'misspelt.hex.minisig', ['a.pub'], 'bad', 'untrusted', 'untrusted'],
     ['signed by another key', 'other-key.hex', 'other-key.hex.minisig', ['a.pub'], 'unknown_key', 'untrusted', 'untrusted'],
     ['a key ID that is not the signer\'s', 'fw.hex', 'key-id.minisig', ['a.pub', 'b.pub'], 'bad', 'untrusted', 'untrusted'],
     ['no signature while a key is trusted', 'unsigned.hex', '', ['a.pub'], 'none', 'untrusted', 'untrusted'],
