@@ -18,7 +18,7 @@ std::string Hex(unsigned value, int digits) {
 }
 
 // "Label:" left-aligned in 15 columns, then the value.
-std::string Line(std::string_view label, const std::string& value) {
+std::string LabelledLine(std::string_view label, const std::string& value) {
     std::string head = std::string(label) + ":";
     head.resize(std::max<std::size_t>(head.size(), 15), ' ');
     return head + " " + value + "\n";
@@ -52,15 +52,15 @@ std::string EndOfReading(const FileReport& report) {
 }
 
 std::string HexLines(const FileReport& report) {
-    return Line("Data records", std::to_string(report.dataRecords)) +
-           Line("Bytes stored", std::to_string(report.bytesStored)) +
-           Line("Address range", report.bytesStored > 0
+    return LabelledLine("Data records", std::to_string(report.dataRecords)) +
+           LabelledLine("Bytes stored", std::to_string(report.bytesStored)) +
+           LabelledLine("Address range", report.bytesStored > 0
                                      ? Range(report.lowestAddress, report.highestAddress)
                                      : std::string("none (no byte stored)")) +
-           Line("Bytes dropped", std::to_string(report.bytesDropped) + " (outside 0x0000-0x" +
+           LabelledLine("Bytes dropped", std::to_string(report.bytesDropped) + " (outside 0x0000-0x" +
                                      Hex(kImageSize - 1, 4) + ")") +
-           Line("Bad checksums", BadChecksums(report)) +
-           Line("Reading ended", EndOfReading(report));
+           LabelledLine("Bad checksums", BadChecksums(report)) +
+           LabelledLine("Reading ended", EndOfReading(report));
 }
 
 std::string RawLines(const std::filesystem::path& file, const FileReport& report) {
@@ -68,13 +68,13 @@ std::string RawLines(const std::filesystem::path& file, const FileReport& report
     std::string value = std::to_string(read);
     if (read < static_cast<long>(kImageSize))
         value += " (the rest of the image is 0x" + Hex(kRawFill, 2) + ")";
-    std::string text = Line("Bytes read", value);
-    text += Line("Address range",
+    std::string text = LabelledLine("Bytes read", value);
+    text += LabelledLine("Address range",
                  read > 0 ? Range(0, static_cast<std::uint32_t>(read - 1)) : std::string("none"));
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (!error && size > kImageSize) {
-        text += Line("Bytes ignored", std::to_string(size - kImageSize) + " (past the image's " +
+        text += LabelledLine("Bytes ignored", std::to_string(size - kImageSize) + " (past the image's " +
                                           std::to_string(kImageSize) + " bytes)");
     }
     return text;
@@ -92,10 +92,10 @@ bool IsRawFileName(std::string_view name) {
 
 std::string LoadReportText(const std::string& shownName, const std::filesystem::path& file,
                            bool raw, const FileReport& report, int checksum) {
-    std::string text = Line("File", shownName + (raw ? " (raw binary)" : " (Intel HEX)"));
-    text += Line("Image size", std::to_string(kImageSize) + " bytes (0x0000-0x" +
+    std::string text = LabelledLine("File", shownName + (raw ? " (raw binary)" : " (Intel HEX)"));
+    text += LabelledLine("Image size", std::to_string(kImageSize) + " bytes (0x0000-0x" +
                                    Hex(kImageSize - 1, 4) + ")");
-    text += Line("Checksum", Hex(static_cast<unsigned>(checksum & 0xFFFF), 4));
+    text += LabelledLine("Checksum", Hex(static_cast<unsigned>(checksum & 0xFFFF), 4));
     return text + (raw ? RawLines(file, report) : HexLines(report));
 }
 
