@@ -59,7 +59,7 @@ std::string ResultWord(DownloadCode code) {
 class Station {
 public:
     Station(const FlashOptions& options_, DeviceSource& source_, const CDownloader& loaded_)
-        : options(options_), source(source_), loaded(loaded_),
+        : options(options_), source(source_),
           runner(source_, loaded_, std::chrono::milliseconds(options_.writeTimeoutMs)),
           checksum(ChecksumText(loaded_.GetChecksum())) {}
 
@@ -78,7 +78,6 @@ private:
 
     const FlashOptions& options;
     DeviceSource& source;
-    const CDownloader& loaded;
     UnitRunner runner;
     UnitLog log;
     std::string checksum;
