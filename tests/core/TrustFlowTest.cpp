@@ -160,7 +160,9 @@ TEST_F(TrustFlowTest, AFileIsReadOnlyInTheFormItsSignerMeant) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TrustPolicy trusting;
-        if (c.trusted) ASSERT_EQ(AddTrustedKeyFile(trusting, maker->PublicKey()), "");
+        if (c.trusted) {
+            ASSERT_EQ(AddTrustedKeyFile(trusting, maker->PublicKey()), "");
+        }
         const std::filesystem::path file = dir / "fw.bin";
         test::WriteFile(file, *c.bytes);
         std::filesystem::remove(dir / "fw.bin.minisig");
