@@ -18,6 +18,7 @@ void TellWhyNoDevice(const CDownloader& downloader, const DownloadRequest& reque
         outcome.code = DownloadCode::kCannotOpen;
         outcome.device = IdentityOf(unopenable.front());
         outcome.reason = unopenable.front().openError;
+        outcome.systemError = unopenable.front().openErrorCode;
         return;
     }
     outcome.code = DownloadCode::kNoDevice;
@@ -29,6 +30,7 @@ void TellWhyNoDevice(const CDownloader& downloader, const DownloadRequest& reque
         outcome.code = DownloadCode::kCannotOpen;
         outcome.device.path = request.devicePath;
         outcome.reason = downloader.GetDeviceOpenError();
+        outcome.systemError = downloader.GetDeviceOpenErrorCode();
     }
 }
 
@@ -65,6 +67,7 @@ void Send(CDownloader& downloader, DownloadOutcome& outcome) {
     outcome.reportsSent = downloader.GetReportsSent();
     outcome.code = CodeOf(downloader.GetDownloadStatus());
     outcome.reason = downloader.GetDownloadError();
+    outcome.systemError = downloader.GetDownloadErrorCode();
 }
 
 void CheckReceived(const DownloadRequest& request, DownloadOutcome& outcome) {
@@ -72,6 +75,7 @@ void CheckReceived(const DownloadRequest& request, DownloadOutcome& outcome) {
     if (std::optional<std::string> wrong = request.checkReceived(outcome.device)) {
         outcome.code = DownloadCode::kFailed;
         outcome.reason = std::move(*wrong);
+        outcome.systemError = SystemErrorCode::kNone;
     }
 }
 
@@ -134,6 +138,14 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kWrongDevice: return "wrong_device";
     }
     return "error";
+}
+
+std::string_view ReasonCodeName(const DownloadOutcome& outcome) {
+    if (outcome.systemError != SystemErrorCode::kNone) {
+        return SystemErrorCodeName(outcome.systemError);
+    }
+    if (outcome.code == DownloadCode::kSent) return {};
+    return DownloadCodeName(outcome.code);
 }
 
 DownloadOutcome RunDownloadFlow(CDownloader& downloader, DownloadView& view,

@@ -14,6 +14,7 @@
 
 #include "DeviceIdentity.h"
 #include "Downloader.h"
+#include "SystemError.h"
 
 namespace fwu {
 
@@ -40,8 +41,16 @@ struct DownloadOutcome {
     int reportsSent = 0;
     int reportsTotal = 0;
     std::string reason;  // why, for every code but kSent
+    // What the system said, when a system's refusal is why (the device could not be opened,
+    // a write failed); kNone otherwise.
+    SystemErrorCode systemError = SystemErrorCode::kNone;
     std::chrono::milliseconds duration{0};  // of the sending
 };
+
+// Why the outcome is what it is, as one word for scripts beside the reason's text: the
+// system error's name when the system refused (SystemErrorCodeName: "permission_denied",
+// "gone", ...), else the code's own name ("no_device", "untrusted", ...); empty for kSent.
+std::string_view ReasonCodeName(const DownloadOutcome& outcome);
 
 // What the flow tells the program it runs for, on the thread that runs the flow. Every call
 // returns once it is done; Ended once the user has seen the outcome (a message box has been

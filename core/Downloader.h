@@ -93,6 +93,8 @@ public:
     // "report length 33 is too small for Addressed32 reports (35 bytes needed)", "stopped by
     // user: the device holds a partial image"). Empty after a success.
     const std::string& GetDownloadError() const { return downloadError; }
+    // What the system said of the write that failed; kNone when no write failed.
+    SystemErrorCode GetDownloadErrorCode() const { return downloadErrorCode; }
     // Makes the running Download, or the next one when none runs, stop before its next
     // report (it then fails). A stop asked before the first report leaves the device
     // unchanged. The Download it stopped clears it, as ClearStopRequest does.
@@ -111,6 +113,8 @@ public:
     bool WasDevicePresent() const { return device.WasPathPresent(); }
     // Why the last OpenDevice failed.
     const std::string& GetDeviceOpenError() const { return deviceOpenError; }
+    // What the system said, when it refused to open it; kNone otherwise.
+    SystemErrorCode GetDeviceOpenErrorCode() const { return deviceOpenErrorCode; }
     void SetWriteTimeout(std::chrono::milliseconds timeout) { device.SetWriteTimeout(timeout); }
 
 private:
@@ -129,7 +133,9 @@ private:
     TrustPolicy trustPolicy;
     SignatureCheck signatureCheck;
     std::string downloadError;
+    SystemErrorCode downloadErrorCode = SystemErrorCode::kNone;
     std::string deviceOpenError;
+    SystemErrorCode deviceOpenErrorCode = SystemErrorCode::kNone;
     std::vector<InterfaceInfo> unopenable;
     DownloadStatus downloadStatus = DownloadStatus::kNotRun;
     std::atomic<bool> stopRequested{false};

@@ -83,10 +83,12 @@ bool CDownloader::FindDevice() {
 bool CDownloader::OpenDevice(const std::string& path) {
     CloseDevice();
     deviceOpenError.clear();
+    deviceOpenErrorCode = SystemErrorCode::kNone;
     const bool opened = device.OpenPath(path);
     unopenable = device.GetUnopenable();
     if (!opened) {
         deviceOpenError = device.GetOpenError();
+        deviceOpenErrorCode = device.GetOpenErrorCode();
         return false;
     }
     const HidAttributes& ids = device.GetAttributes();
@@ -119,6 +121,7 @@ int CDownloader::GetReportCount() const {
 
 bool CDownloader::Download() {
     downloadError.clear();
+    downloadErrorCode = SystemErrorCode::kNone;
     reportsSent.store(0, std::memory_order_relaxed);
     downloadStatus = DownloadStatus::kFailed;
     const std::optional<DeviceKind> kind = GetDeviceKind();
@@ -154,7 +157,8 @@ bool CDownloader::SendReports(DeviceKind kind) {
         downloadError = result.written == 0 ? kStoppedBeforeFirstReport
                                             : kStoppedWithPartialImage;
     } else {
-        downloadError = ReportName(kind, result.written) + ": " + device.GetWriteError();
+        downloadError = ReportName(kind, result.written) + ": " + result.failure.error;
+        downloadErrorCode = result.failure.code;
     }
     return false;
 }

@@ -44,6 +44,7 @@ bool CHidDevice::OpenPath(const std::string& path) {
     opened = {};
     unopenable.clear();
     openError.clear();
+    openErrorCode = SystemErrorCode::kNone;
     const InterfaceList list = transport.ListInterfaces();
     const auto found = std::find_if(list.interfaces.begin(), list.interfaces.end(),
                                     [&](const InterfaceInfo& info) { return info.path == path; });
@@ -57,6 +58,7 @@ bool CHidDevice::OpenPath(const std::string& path) {
     if (!connection) return false;
     if (!ReadDescription(*connection)) {
         openError = "the device's attributes or capabilities cannot be read";
+        openErrorCode = SystemErrorCode::kOther;
         return false;
     }
     Keep(std::move(connection), *found);
@@ -69,10 +71,12 @@ std::unique_ptr<HidConnection> CHidDevice::OpenListed(const InterfaceInfo& info,
     OpenResult result = transport.Open(info.path);
     if (result.connection) return std::move(result.connection);
     openError = result.error;
+    openErrorCode = result.errorCode;
     if (HasIds(info, vendorId, productId)) {
         unopenable.push_back(info);
         unopenable.back().canOpen = false;
         unopenable.back().openError = std::move(result.error);
+        unopenable.back().openErrorCode = result.errorCode;
     }
     return nullptr;
 }
@@ -85,7 +89,9 @@ void CHidDevice::Keep(std::unique_ptr<HidConnection> connection, InterfaceInfo i
     opened.outputReportByteLength = caps.outputReportByteLength;
     opened.canOpen = true;
     opened.openError.clear();
+    opened.openErrorCode = SystemErrorCode::kNone;
     openError.clear();
+    openErrorCode = SystemErrorCode::kNone;
 }
 
 bool CHidDevice::ReadDescription(HidConnection& connection) {
@@ -110,7 +116,7 @@ int CHidDevice::GetOutputReportByteLength() const { return caps.outputReportByte
 RunResult CHidDevice::WriteRun(ReportRun& run) {
     if (!handle) {
         writeError = "no device is open";
-        return {0, false, WriteResult::Failed(writeError)};
+        return {0, false, WriteResult::Failed(SystemErrorCode::kOther, writeError)};
     }
     RunResult result = handle->WriteRun(run, writeTimeout);
     writeError = result.failure.error;

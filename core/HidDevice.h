@@ -48,11 +48,14 @@ public:
     // could not open, with the system's reason in openError.
     const std::vector<InterfaceInfo>& GetUnopenable() const { return unopenable; }
     const std::string& GetOpenError() const { return openError; }
+    // What kind of refusal GetOpenError() is; kNone when the interface was not present.
+    SystemErrorCode GetOpenErrorCode() const { return openErrorCode; }
     // Whether the last OpenPath found its path among the present interfaces.
     bool WasPathPresent() const { return pathPresent; }
 
     // The reports of one download, in order (see HidConnection::WriteRun), each waited for at
-    // most the write timeout; a failed write's reason is then GetWriteError().
+    // most the write timeout; a failed write's reason is then GetWriteError() (and
+    // RunResult::failure, with its code).
     RunResult WriteRun(ReportRun& run);
     const std::string& GetWriteError() const { return writeError; }
 
@@ -75,6 +78,7 @@ private:
     InterfaceInfo opened;
     std::vector<InterfaceInfo> unopenable;
     std::string openError;
+    SystemErrorCode openErrorCode = SystemErrorCode::kNone;
     bool pathPresent = false;
     std::string writeError;
     std::chrono::milliseconds writeTimeout = kDefaultWriteTimeout;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SystemError.h"
 #include "TraceSink.h"
 
 namespace fwu {
@@ -38,9 +39,12 @@ struct HidCaps {
 struct WriteResult {
     bool ok = false;
     std::string error;  // why the write failed, for people: the system's text, a timeout, ...
+    SystemErrorCode code = SystemErrorCode::kNone;  // what kind of failure; kNone when ok
 
-    static WriteResult Ok() { return {true, {}}; }
-    static WriteResult Failed(std::string why) { return {false, std::move(why)}; }
+    static WriteResult Ok() { return {true, {}, SystemErrorCode::kNone}; }
+    static WriteResult Failed(SystemErrorCode code, std::string why) {
+        return {false, std::move(why), code};
+    }
 };
 
 // The reports of one download as a connection writes them: the downloader frames each one
@@ -95,7 +99,8 @@ struct InterfaceInfo {
     std::string manufacturer;
     std::string product;
     bool canOpen = false;
-    std::string openError;  // why it cannot be opened, when canOpen is false
+    std::string openError;  // why it cannot be opened, when canOpen is false: the system's words
+    SystemErrorCode openErrorCode = SystemErrorCode::kNone;  // and what kind of refusal
 };
 
 // How a listing ended.
@@ -115,6 +120,11 @@ struct InterfaceList {
 struct OpenResult {
     std::unique_ptr<HidConnection> connection;  // empty when the open failed
     std::string error;  // the system's reason ("Permission denied", "Access is denied", ...)
+    SystemErrorCode errorCode = SystemErrorCode::kNone;  // what kind of refusal, when it failed
+
+    static OpenResult Failed(SystemError why) {
+        return {nullptr, std::move(why.text), why.code};
+    }
 };
 
 class HidTransport {

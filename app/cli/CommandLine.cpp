@@ -64,8 +64,8 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
     command
         .add_option("--simulate-fault", simulation.faults,
                     "For demos and tests: a fault or property of simulated device N (0 = the "
-                    "first; all without N): write=K, vanish=K, stall=K, short=K, noopen, "
-                    "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P, "
+                    "first; all without N): write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
+                    "busy[=TEXT] (cannot be opened, in the system's words TEXT), length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P, "
                     "cutlist (the listing ends before it) (repeatable)")
         ->option_text("[N:]FAULT")
         ->expected(1)

@@ -82,7 +82,7 @@ bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {
         if (info.canOpen) continue;
         any = true;
         PrintError("{} cannot be opened: {}", DeviceDescription(info), info.openError);
-        const std::string advice = OpenFailureAdvice(info.openError);
+        const std::string advice = OpenFailureAdvice(AdviceFor(info.openErrorCode));
         if (advised.insert(advice).second) PrintAdvice(advice);
     }
     return any;

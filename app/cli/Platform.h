@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "SystemError.h"
+
 namespace fwu::cli {
 
 // Makes the console show UTF-8 text (a no-op where it always does). On POSIX systems it also
@@ -56,8 +58,8 @@ void RequestInterrupt();
 // reaches the thread that watches for it and never breaks a write in progress.
 std::thread StartWorkerThread(std::function<void()> body);
 
-// What a person can do when a supported device is present but cannot be opened, given the
-// system's reason (for example "Permission denied"). Several lines, each ending in '\n'.
-std::string OpenFailureAdvice(const std::string& error);
+// The words, on this system, for what a person can do when a supported device is present but
+// cannot be opened (AdviceFor the system's code). Several lines, each ending in '\n'.
+std::string OpenFailureAdvice(OpenAdvice advice);
 
 }  // namespace fwu::cli

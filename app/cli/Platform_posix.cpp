@@ -132,13 +132,12 @@ std::thread StartWorkerThread(std::function<void()> body) {
     return worker;
 }
 
-std::string OpenFailureAdvice(const std::string& error) {
-    if (error.find("ermission denied") != std::string::npos ||
-        error.find("ccess is denied") != std::string::npos) {
-        return PermissionAdvice();
-    }
-    if (error.find("busy") != std::string::npos) {
-        return "Another program holds the device open: close it and try again.\n";
+std::string OpenFailureAdvice(OpenAdvice advice) {
+    switch (advice) {
+        case OpenAdvice::kGrantAccess: return PermissionAdvice();
+        case OpenAdvice::kCloseOtherProgram:
+            return "Another program holds the device open: close it and try again.\n";
+        case OpenAdvice::kReplug: break;
     }
     return "Unplug the device, plug it in again and retry; `firmware-update list` shows its "
            "state.\n";

@@ -105,9 +105,19 @@ void EndProcessNow(int status) {
 // Console control events arrive on a thread of their own, never on the worker.
 std::thread StartWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-std::string OpenFailureAdvice(const std::string&) {
-    return "Another program may hold the device open: close it (a vendor tool, a second\n"
-           "firmware-update), or unplug the device and plug it in again, then retry.\n";
+std::string OpenFailureAdvice(OpenAdvice advice) {
+    switch (advice) {
+        case OpenAdvice::kGrantAccess:
+            return "Windows refused access to the device. Another program may hold it open: "
+                   "close it (a vendor\ntool, a second firmware-update), or unplug the device "
+                   "and plug it in again, then retry.\n";
+        case OpenAdvice::kCloseOtherProgram:
+            return "Another program holds the device open: close it (a vendor tool, a second\n"
+                   "firmware-update) and try again.\n";
+        case OpenAdvice::kReplug: break;
+    }
+    return "Unplug the device, plug it in again and retry; `firmware-update list` shows its "
+           "state.\n";
 }
 
 }  // namespace fwu::cli

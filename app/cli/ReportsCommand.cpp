@@ -38,7 +38,7 @@ public:
         }
         line += '\n';
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
-            return WriteResult::Failed("cannot write to standard output");
+            return WriteResult::Failed(SystemErrorCode::kOther, "cannot write to standard output");
         }
         return WriteResult::Ok();
     }

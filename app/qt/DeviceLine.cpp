@@ -3,6 +3,7 @@
 
 #include "DeviceIdentity.h"
 #include "DownloadMessages.h"
+#include "SystemError.h"
 #include "UdevRule.h"
 
 namespace fwu::qt {
@@ -33,8 +34,12 @@ const InterfaceInfo* FirstInTableOrder(const std::vector<InterfaceInfo>& present
 
 QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
     const QString replug = QStringLiteral("unplug the device and plug it in again.");
-    if (info.openError.find("ermission") == std::string::npos) {
-        return QStringLiteral("Close any other program that uses it, or ") + replug;
+    switch (AdviceFor(info.openErrorCode)) {
+        case OpenAdvice::kGrantAccess: break;
+        case OpenAdvice::kCloseOtherProgram:
+            return QStringLiteral("Close any other program that uses it, or ") + replug;
+        case OpenAdvice::kReplug:
+            return replug.left(1).toUpper() + replug.mid(1);
     }
     if (!udevRule.empty()) {
         return QStringLiteral("The udev rule %1 is installed: ").arg(QString::fromStdString(udevRule)) +

@@ -4,28 +4,34 @@
 
 #include <emscripten.h>
 
+#include "BrowserError.h"
+
 // The JavaScript halves. They turn every rejection into "Name: message", the most a
-// DOMException tells, and never let one escape into the suspended C++ code.
+// DOMException tells, and its name apart (the code is decided by the name, never by the
+// browser's words), and never let one escape into the suspended C++ code.
 
 // The watchdog of one open device: one timer, which each report only moves on (the
 // deadline), set again when it fires early; when a report takes longer than allowed it ends
 // the run being written (watch.fail). So the per-report path makes no timer of its own.
-EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize), {
+EM_ASYNC_JS(int, fwu_js_open_device, (char* why, int whySize, char* name, int nameSize), {
     const device = Module["chosenDevice"];
     try {
-        if (!device) throw new Error("no device chosen");
+        if (!device) throw new DOMException("no device chosen", "NotFoundError");
         if (!device.opened) await device.open();
         const watch = { device: device, timeoutMs: 0, deadline: 0, timer: 0, fail: null };
         watch.check = () => {
             const left = watch.deadline - performance.now();
             watch.timer = left > 0 ? setTimeout(watch.check, left) : 0;
-            if (left <= 0 && watch.fail) watch.fail(new Error("timed out after " + watch.timeoutMs + " ms"));
+            if (left <= 0 && watch.fail) {
+                watch.fail(new DOMException("timed out after " + watch.timeoutMs + " ms", "TimeoutError"));
+            }
         };
         Module["fwuWriteWatch"] = watch;
         return 1;
     } catch (e) {
         const text = (e && e.name ? e.name + ": " : "") + (e && e.message ? e.message : String(e));
         stringToUTF8(text, why, whySize);
+        stringToUTF8(e && e.name ? String(e.name) : "", name, nameSize);
         return 0;
     }
 });
@@ -49,11 +55,12 @@ EM_ASYNC_JS(void, fwu_js_close_device, (), {
 // promise of its sendReport, and the two handlers are made once a run. The browser copies
 // the bytes when sendReport is called, so a view of the module's memory is all it needs.
 // Returns the reports written; `stopped` is set when the core ended the run.
-EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char* why, int whySize), {
+EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char* why, int whySize,
+                                   char* name, int nameSize), {
     const watch = Module["fwuWriteWatch"];
     let written = 0;
     try {
-        if (!watch || !watch.device.opened) throw new Error("the device is not open");
+        if (!watch || !watch.device.opened) throw new DOMException("the device is not open", "InvalidStateError");
         // The page shows the download has begun before its first report (download-view.js).
         const view = Module["view"];
         if (count > 1 && view && view.shown) await view.shown();
@@ -85,9 +92,10 @@ EM_ASYNC_JS(int, fwu_js_send_run, (int count, int timeoutMs, int* stopped, char*
         if (written < count) HEAP32[stopped >> 2] = 1;
         return written;
     } catch (e) {
-        const text = e && e.message && e.message.startsWith("timed out") ? e.message
+        const text = e && e.name === "TimeoutError" ? e.message
             : (e && e.name ? e.name + ": " : "") + (e && e.message ? e.message : String(e));
         stringToUTF8(text || "the browser failed the write", why, whySize);
+        stringToUTF8(e && e.name ? String(e.name) : "", name, nameSize);
         return written;
     } finally {
         if (watch) {
@@ -107,6 +115,7 @@ namespace {
 
 // Browsers' reasons are one short sentence; a longer one is cut, never overrun.
 using ReasonBuffer = std::array<char, 512>;
+using NameBuffer = std::array<char, 64>;
 
 // The run being written, which the loop in the browser calls back; one at a time, as there
 // is one download at a time.
@@ -122,10 +131,14 @@ public:
 
 }  // namespace
 
-std::string OpenChosenDevice() {
+SystemError OpenChosenDevice() {
     ReasonBuffer why{};
-    if (fwu_js_open_device(why.data(), static_cast<int>(why.size())) != 0) return {};
-    return why.data();
+    NameBuffer name{};
+    if (fwu_js_open_device(why.data(), static_cast<int>(why.size()), name.data(),
+                           static_cast<int>(name.size())) != 0) {
+        return {};
+    }
+    return {CodeOfBrowserError(name.data()), why.data()};
 }
 
 void CloseChosenDevice() { fwu_js_close_device(); }
@@ -133,12 +146,16 @@ void CloseChosenDevice() { fwu_js_close_device(); }
 RunResult SendRun(ReportRun& run, std::chrono::milliseconds timeout) {
     const ActiveRun active(run);
     ReasonBuffer why{};
+    NameBuffer name{};
     int stopped = 0;
     RunResult result;
     result.written = fwu_js_send_run(run.Count(), static_cast<int>(timeout.count()), &stopped,
-                                     why.data(), static_cast<int>(why.size()));
+                                     why.data(), static_cast<int>(why.size()), name.data(),
+                                     static_cast<int>(name.size()));
     result.stopped = stopped != 0;
-    result.failure = why[0] == '\0' ? WriteResult::Ok() : WriteResult::Failed(why.data());
+    result.failure = why[0] == '\0'
+                         ? WriteResult::Ok()
+                         : WriteResult::Failed(CodeOfBrowserError(name.data()), why.data());
     return result;
 }
 

@@ -18,9 +18,10 @@
 
 namespace fwu::web {
 
-// Opens the chosen device unless it is open already. Empty on success, else the browser's
-// reason ("NotAllowedError: ...", "no device chosen").
-std::string OpenChosenDevice();
+// Opens the chosen device unless it is open already. kNone on success, else the browser's
+// reason ("NotAllowedError: ...", "NotFoundError: no device chosen") and its code
+// (CodeOfBrowserError).
+SystemError OpenChosenDevice();
 
 // Closes the chosen device if it is open; waits for the browser to finish.
 void CloseChosenDevice();
@@ -28,7 +29,7 @@ void CloseChosenDevice();
 // Writes the run's reports in order, each as one output report whose byte 0 (the report ID)
 // goes to the browser apart from the other bytes, as WebHID wants it. The failure's reason
 // is the browser's, or "timed out after 5000 ms" when a report's promise did not settle in
-// time.
+// time; its code is CodeOfBrowserError of the exception's name.
 RunResult SendRun(ReportRun& run, std::chrono::milliseconds timeout);
 
 // One line on the browser's console (debug level).

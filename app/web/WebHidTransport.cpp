@@ -41,7 +41,7 @@ public:
     }
     WriteResult Write(std::span<const std::uint8_t> report,
                       std::chrono::milliseconds timeout) override {
-        if (report.empty()) return WriteResult::Failed("empty report");
+        if (report.empty()) return WriteResult::Failed(SystemErrorCode::kOther, "empty report");
         OneReport run(report);
         return SendRun(run, timeout).failure;
     }
@@ -71,13 +71,13 @@ InterfaceList WebHidTransport::ListInterfaces() {
 }
 
 OpenResult WebHidTransport::Open(const std::string& path) {
-    OpenResult result;
     if (!chosen || path != kChosenDevicePath) {
-        result.error = "the device is not present";
-        return result;
+        return OpenResult::Failed({SystemErrorCode::kGone, "the device is not present"});
     }
-    result.error = OpenChosenDevice();
-    if (result.error.empty()) result.connection = std::make_unique<WebHidConnection>(*chosen);
+    SystemError refused = OpenChosenDevice();
+    if (refused.code != SystemErrorCode::kNone) return OpenResult::Failed(std::move(refused));
+    OpenResult result;
+    result.connection = std::make_unique<WebHidConnection>(*chosen);
     return result;
 }
 

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <utility>
+
+#include "ErrnoError.h"
 
 namespace fwu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 int PollTimeoutMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -54,17 +53,20 @@ WriteResult HidrawConnection::WaitWritable(std::chrono::milliseconds timeout) {
         pollfd entry{fd.Get(), POLLOUT, 0};
         const int ready = io.Poll(&entry, 1, PollTimeoutMs(deadline));
         if (ready < 0 && errno != EINTR) {
-            return WriteResult::Failed("poll on " + node + " failed: " + ErrnoText(errno));
+            const SystemError error = ErrnoError(errno);
+            return WriteResult::Failed(error.code, "poll on " + node + " failed: " + error.text);
         }
         if (ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            return WriteResult::Failed(node + " hung up: " + ErrnoText(ENODEV) +
-                                       " (the device was unplugged or reset)");
+            return WriteResult::Failed(SystemErrorCode::kGone,
+                                       node + " hung up: " + ErrnoError(ENODEV).text +
+                                           " (the device was unplugged or reset)");
         }
         if (ready > 0 && (entry.revents & POLLOUT)) return WriteResult::Ok();
         // Nothing yet, or interrupted by a signal: wait on unless the time is up.
         if (ready == 0 || Clock::now() >= deadline) {
-            return WriteResult::Failed(node + " did not accept the report within " +
-                                       std::to_string(timeout.count()) + " ms");
+            return WriteResult::Failed(SystemErrorCode::kTimeout,
+                                       node + " did not accept the report within " +
+                                           std::to_string(timeout.count()) + " ms");
         }
     }
 }
@@ -75,14 +77,15 @@ WriteResult HidrawConnection::WriteOnce(std::span<const std::uint8_t> report) {
         written = io.Write(fd.Get(), report.data(), report.size());
     } while (written < 0 && errno == EINTR);  // interrupted before anything was sent
     if (written < 0) {
-        const int error = errno;
-        std::string text = "write to " + node + " failed: " + ErrnoText(error);
-        if (error == ENODEV) text += " (the device was unplugged or reset)";
-        return WriteResult::Failed(std::move(text));
+        const SystemError error = ErrnoError(errno);
+        std::string text = "write to " + node + " failed: " + error.text;
+        if (error.code == SystemErrorCode::kGone) text += " (the device was unplugged or reset)";
+        return WriteResult::Failed(error.code, std::move(text));
     }
     if (static_cast<std::size_t>(written) != report.size()) {
-        return WriteResult::Failed("write to " + node + " took " + std::to_string(written) +
-                                   " of " + std::to_string(report.size()) + " bytes");
+        return WriteResult::Failed(SystemErrorCode::kOther,
+                                   "write to " + node + " took " + std::to_string(written) +
+                                       " of " + std::to_string(report.size()) + " bytes");
     }
     return WriteResult::Ok();
 }

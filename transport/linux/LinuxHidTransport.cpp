@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "DeviceKinds.h"
+#include "ErrnoError.h"
 #include "HidrawConnection.h"
 
 namespace fwu {
@@ -23,9 +23,9 @@ std::string LinuxHidTransport::NodeOf(const HidrawEntry& entry) const {
     return (dev / entry.name).string();
 }
 
-UniqueFd LinuxHidTransport::OpenNode(const std::string& node, std::string& error) {
+UniqueFd LinuxHidTransport::OpenNode(const std::string& node, SystemError& error) {
     UniqueFd fd(io.Open(node.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd.Valid()) error = std::strerror(errno);
+    if (!fd.Valid()) error = ErrnoError(errno);
     return fd;
 }
 
@@ -46,13 +46,16 @@ InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
     info.product = std::move(identity.product);
     // Only a supported device is opened to see whether it can be: opening a keyboard, a
     // security key or a UPS reaches its driver. For the others the permissions tell.
+    SystemError refused;
     if (info.attributesKnown &&
         KindOf(info.attributes.vendorId, info.attributes.productId).has_value()) {
-        info.canOpen = OpenNode(info.path, info.openError).Valid();
+        info.canOpen = OpenNode(info.path, refused).Valid();
     } else {
         info.canOpen = io.Access(info.path.c_str(), R_OK | W_OK) == 0;
-        if (!info.canOpen) info.openError = std::strerror(errno);
+        if (!info.canOpen) refused = ErrnoError(errno);
     }
+    info.openError = std::move(refused.text);
+    info.openErrorCode = refused.code;
     return info;
 }
 
@@ -86,12 +89,10 @@ OpenResult LinuxHidTransport::Open(const std::string& path) {
     const auto entry = std::find_if(entries.entries.begin(), entries.entries.end(),
                                     [&](const HidrawEntry& e) { return NodeOf(e) == path; });
     // Only nodes of the hidraw class: a path from elsewhere is never opened.
-    if (entry == entries.entries.end()) {
-        result.error = std::strerror(ENODEV);
-        return result;
-    }
-    UniqueFd fd = OpenNode(path, result.error);
-    if (!fd.Valid()) return result;
+    if (entry == entries.entries.end()) return OpenResult::Failed(ErrnoError(ENODEV));
+    SystemError refused;
+    UniqueFd fd = OpenNode(path, refused);
+    if (!fd.Valid()) return OpenResult::Failed(std::move(refused));
     result.connection = std::make_unique<HidrawConnection>(
         std::move(fd), path, sysfs.Attributes(*entry), sysfs.Caps(*entry), io);
     return result;

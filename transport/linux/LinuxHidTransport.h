@@ -28,7 +28,8 @@ public:
     // closes it again; for any other node its permissions tell (access(2)), unopened.
     InterfaceList ListInterfaces() override;
     // Opens the node read-write, close-on-exec. A node that cannot be opened gives the
-    // system's reason ("Permission denied", "Device or resource busy", ...).
+    // system's reason ("Permission denied", "Device or resource busy", ...) and its code
+    // (CodeOfErrno).
     OpenResult Open(const std::string& path) override;
     void Trace(std::string_view text) override;
 
@@ -36,7 +37,7 @@ private:
     std::string NodeOf(const HidrawEntry& entry) const;
     InterfaceInfo Describe(const HidrawEntry& entry);
     // The open node, or an invalid one with the reason in `error`.
-    UniqueFd OpenNode(const std::string& node, std::string& error);
+    UniqueFd OpenNode(const std::string& node, SystemError& error);
 
     HidrawSysfs sysfs;
     std::filesystem::path dev;

@@ -87,16 +87,22 @@ private:
         const SimulatedInterface& setup = entry.setup;
         SimulatedDeviceState& state = entry.state;
         const int number = ++state.writes;
-        if (state.vanished || Left(entry)) return WriteResult::Failed("device disconnected");
+        if (state.vanished || Left(entry)) {
+            return WriteResult::Failed(SystemErrorCode::kGone, "device disconnected");
+        }
         if (number == setup.stallWrite) {
             entry.stallWake.wait_for(lock, timeout, [] { return false; });
-            return WriteResult::Failed("write timed out after " +
-                                       std::to_string(timeout.count()) + " ms");
+            return WriteResult::Failed(SystemErrorCode::kTimeout,
+                                       "write timed out after " +
+                                           std::to_string(timeout.count()) + " ms");
         }
-        if (number == setup.failWrite) return WriteResult::Failed("I/O error (simulated)");
+        if (number == setup.failWrite) {
+            return WriteResult::Failed(SystemErrorCode::kOther, "I/O error (simulated)");
+        }
         if (number == setup.shortWrite) {
-            return WriteResult::Failed("wrote " + std::to_string(ShortCount(report.size())) +
-                                       " of " + std::to_string(report.size()) + " bytes");
+            return WriteResult::Failed(SystemErrorCode::kOther,
+                                       "wrote " + std::to_string(ShortCount(report.size())) +
+                                           " of " + std::to_string(report.size()) + " bytes");
         }
         Deliver(report, state);
         if (setup.pacing.count() > 0) completion = FrameCompletion(start);
@@ -253,8 +259,11 @@ InterfaceInfo SimulatedTransport::Describe(const Entry& entry) const {
     info.manufacturer = setup.manufacturer;
     info.product = setup.product;
     info.canOpen = setup.canOpen && !Locked(entry);
-    if (!setup.canOpen) info.openError = setup.openError;
-    if (setup.canOpen && Locked(entry)) info.openError = "Permission denied";
+    if (!info.canOpen) {
+        const SystemError refused = Refusal(entry);
+        info.openError = refused.text;
+        info.openErrorCode = refused.code;
+    }
     return info;
 }
 
@@ -283,14 +292,19 @@ OpenResult SimulatedTransport::Open(const std::string& path) {
     for (const std::unique_ptr<Entry>& entry : entries) {
         if (entry->setup.path == path && Present(*entry)) return OpenEntry(*entry);
     }
-    return {nullptr, "No such device"};
+    return OpenResult::Failed({SystemErrorCode::kGone, "No such device"});
+}
+
+// Called with the mutex held.
+SystemError SimulatedTransport::Refusal(const Entry& entry) {
+    if (!entry.setup.canOpen) return {entry.setup.openErrorCode, entry.setup.openError};
+    return {SystemErrorCode::kPermission, "Permission denied"};
 }
 
 // Called with the mutex held. A fresh opening starts the device model over: the device
 // expects one whole download per opening.
 OpenResult SimulatedTransport::OpenEntry(Entry& entry) {
-    if (!entry.setup.canOpen) return {nullptr, entry.setup.openError};
-    if (Locked(entry)) return {nullptr, "Permission denied"};
+    if (!entry.setup.canOpen || Locked(entry)) return OpenResult::Failed(Refusal(entry));
     ++entry.state.opens;
     ++entry.openConnections;
     entry.state.open = true;

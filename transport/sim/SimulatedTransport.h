@@ -35,7 +35,9 @@ struct SimulatedInterface {
 
     // Faults. Write numbers count from 1 over the life of the interface.
     bool canOpen = true;
+    // Why it cannot be opened: the system's words, in whatever language, and their code.
     std::string openError = "Access is denied";
+    SystemErrorCode openErrorCode = SystemErrorCode::kPermission;
     bool attributesReadable = true;
     bool capsReadable = true;
     int failWrite = 0;      // this write fails (0 = none)
@@ -122,6 +124,8 @@ private:
     bool Present(const Entry& entry) const;
     static bool Left(const Entry& entry);
     static bool Locked(const Entry& entry);
+    // Why an entry that cannot be opened now is refused.
+    static SystemError Refusal(const Entry& entry);
     InterfaceInfo Describe(const Entry& entry) const;
     OpenResult OpenEntry(Entry& entry);
     void RunBeforeWrite();

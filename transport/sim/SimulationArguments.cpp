@@ -14,7 +14,8 @@ namespace fwu {
 
 namespace {
 
-enum class ValueKind { kNone, kWhole, kNumber, kText };
+// kWords: an optional text (the system's words for a refusal).
+enum class ValueKind { kNone, kWhole, kNumber, kText, kWords };
 
 struct FaultSpec {
     std::string_view name;
@@ -26,11 +27,12 @@ struct FaultSpec {
 constexpr FaultSpec kFaultSpecs[] = {
     {"write", ValueKind::kWhole, 1, 1e6},      {"vanish", ValueKind::kWhole, 1, 1e6},
     {"stall", ValueKind::kWhole, 1, 1e6},      {"short", ValueKind::kWhole, 1, 1e6},
-    {"noopen", ValueKind::kNone, 0, 0},        {"length", ValueKind::kWhole, 1, 65535},
+    {"noopen", ValueKind::kWords, 0, 0},       {"length", ValueKind::kWhole, 1, 65535},
     {"pace", ValueKind::kNumber, 0, 60000},    {"arrive", ValueKind::kWhole, 0, 1e9},
     {"leave", ValueKind::kWhole, 1, 1e9},      {"locked", ValueKind::kWhole, 1, 1e9},
     {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
     {"path", ValueKind::kText, 0, 0},         {"cutlist", ValueKind::kNone, 0, 0},
+    {"busy", ValueKind::kWords, 0, 0},
 };
 
 struct Fault {
@@ -82,7 +84,7 @@ std::string ParseValue(std::string_view text, Fault& fault) {
     if (setup.value == ValueKind::kNone) {
         return text.empty() ? std::string() : fmt::format("{} takes no value", setup.name);
     }
-    if (setup.value == ValueKind::kText) {
+    if (setup.value == ValueKind::kText || setup.value == ValueKind::kWords) {
         fault.text = std::string(text);
         return {};
     }
@@ -105,12 +107,14 @@ std::string ParseFault(std::string_view text, Fault& fault) {
                                    [&](const FaultSpec& s) { return s.name == name; });
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
-            "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen, "
-            "length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, path=P or cutlist",
+            "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
+            "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, "
+            "path=P or cutlist",
             name);
     }
     fault.setup = setup;
-    if (setup->value != ValueKind::kNone && equals == std::string_view::npos) {
+    if (setup->value != ValueKind::kNone && setup->value != ValueKind::kWords &&
+        equals == std::string_view::npos) {
         return fmt::format("{} needs a value: {}=N", name, name);
     }
     if (std::string why = ParseValue(
@@ -145,9 +149,11 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "port") device.usbPort = fault.text;
     if (name == "path" && !fault.text.empty()) device.path = fault.text;
     if (name == "cutlist") device.cutsListShort = true;
-    if (name == "noopen") {
+    if (name == "noopen" || name == "busy") {
+        const bool busy = name == "busy";
         device.canOpen = false;
-        device.openError = std::strerror(EACCES);
+        device.openErrorCode = busy ? SystemErrorCode::kBusy : SystemErrorCode::kPermission;
+        device.openError = !fault.text.empty() ? fault.text : std::strerror(busy ? EBUSY : EACCES);
     }
 }
 

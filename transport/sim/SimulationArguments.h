@@ -9,7 +9,11 @@
 // --simulate-fault [N:]NAME[=VALUE], for device N (0-based) or, without N, every device:
 //   write=K     write K fails              vanish=K   the device is gone after K reports
 //   stall=K     write K never completes    short=K    write K writes fewer bytes than asked
-//   noopen      the device cannot be opened
+//   noopen[=TEXT]  the device cannot be opened: the system refuses this user, in its words
+//               TEXT (default: strerror(EACCES)), so that a system in another language can be
+//               shown
+//   busy[=TEXT]  the device cannot be opened: another program holds it (default text:
+//               strerror(EBUSY))
 //   length=L    output report length L (default 65)
 //   pace=MS     each report takes MS milliseconds (1 = one USB full-speed frame)
 //   arrive=MS   the device appears MS milliseconds after start (a device plugged in late)

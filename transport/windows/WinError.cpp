@@ -30,4 +30,28 @@ std::string ErrorText(DWORD code) {
 
 std::string LastErrorText() { return ErrorText(::GetLastError()); }
 
+SystemErrorCode CodeOfWinError(DWORD code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED: return SystemErrorCode::kPermission;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY: return SystemErrorCode::kBusy;
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_NO_SUCH_DEVICE:
+        case ERROR_NOT_READY:
+        case ERROR_BAD_COMMAND: return SystemErrorCode::kGone;
+        case ERROR_SEM_TIMEOUT:
+        case WAIT_TIMEOUT:
+        case ERROR_TIMEOUT: return SystemErrorCode::kTimeout;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return SystemErrorCode::kNoSuchFile;
+        default: return SystemErrorCode::kOther;
+    }
+}
+
+SystemError WinSystemError(DWORD code) { return {CodeOfWinError(code), ErrorText(code)}; }
+
+SystemError LastSystemError() { return WinSystemError(::GetLastError()); }
+
 }  // namespace fwu::win

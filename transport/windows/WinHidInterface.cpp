@@ -13,10 +13,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-UniqueHandle OpenForReadWrite(const std::string& path, std::string& error) {
+UniqueHandle OpenForReadWrite(const std::string& path, SystemError& error) {
     UniqueHandle handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-    error = handle ? std::string() : LastErrorText();
+    error = handle ? SystemError{} : LastSystemError();
     return handle;
 }
 

@@ -12,8 +12,8 @@ namespace fwu::win {
 
 // Opens for reading and writing, shared with every other user of the device. The handle is
 // overlapped so that each write can be given a time limit. On failure the handle is empty
-// and `error` holds the system's reason.
-UniqueHandle OpenForReadWrite(const std::string& path, std::string& error);
+// and `error` holds the system's reason and its code (CodeOfWinError).
+UniqueHandle OpenForReadWrite(const std::string& path, SystemError& error);
 
 // Opens without any access: enough to read the attributes and capabilities of an interface
 // that the system keeps for itself (keyboards, mice) or that another program holds.

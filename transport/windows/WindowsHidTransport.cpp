@@ -13,8 +13,11 @@ namespace {
 InterfaceInfo Describe(const std::string& path) {
     InterfaceInfo info;
     info.path = path;
-    UniqueHandle device = OpenForReadWrite(path, info.openError);
+    SystemError refused;
+    UniqueHandle device = OpenForReadWrite(path, refused);
     info.canOpen = device.Valid();
+    info.openError = std::move(refused.text);
+    info.openErrorCode = refused.code;
     if (!device) device = OpenForQuery(path);
     if (!device) return info;
     info.attributesKnown = QueryAttributes(device.Get(), info.attributes);
@@ -46,9 +49,11 @@ InterfaceList WindowsHidTransport::ListInterfaces() {
 }
 
 OpenResult WindowsHidTransport::Open(const std::string& path) {
+    SystemError refused;
+    UniqueHandle device = OpenForReadWrite(path, refused);
+    if (!device) return OpenResult::Failed(std::move(refused));
     OpenResult result;
-    UniqueHandle device = OpenForReadWrite(path, result.error);
-    if (device) result.connection = std::make_unique<WinHidConnection>(std::move(device));
+    result.connection = std::make_unique<WinHidConnection>(std::move(device));
     return result;
 }
 

@@ -1,10 +1,14 @@
 // The device line's wording for what is attached, its following of plugging and unplugging
 // (a fake /dev and sysfs watched through the file system, simulated devices on the timer),
 // and the program's command line.
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +19,8 @@
 #include "LinuxHidTransport.h"
 #include "SimulatedTransport.h"
 
+Q_DECLARE_METATYPE(fwu::SystemErrorCode)
+
 namespace fwu::qt::test {
 
 namespace {
@@ -23,7 +29,8 @@ namespace {
 constexpr int kFollowMs = 1000;
 
 InterfaceInfo Interface(std::uint16_t vendorId, std::uint16_t productId, bool canOpen = true,
-                        std::string openError = {}) {
+                        std::string openError = {},
+                        SystemErrorCode openErrorCode = SystemErrorCode::kNone) {
     InterfaceInfo info;
     info.path = "sim";
     info.attributes = {vendorId, productId, 0x0100};
@@ -31,8 +38,40 @@ InterfaceInfo Interface(std::uint16_t vendorId, std::uint16_t productId, bool ca
     info.outputReportByteLength = 65;
     info.canOpen = canOpen;
     info.openError = std::move(openError);
+    info.openErrorCode = openErrorCode;
     return info;
 }
+
+// Every open is refused as a node without permission is (EACCES).
+class RefusingIo : public HidrawIo {
+public:
+    int Open(const char*, int) override {
+        errno = EACCES;
+        return -1;
+    }
+    int Poll(pollfd*, nfds_t, int) override { return 0; }
+    ssize_t Write(int, const void*, std::size_t) override { return -1; }
+    int Access(const char*, int) override { return 0; }
+};
+
+// The process's locale is `name`, from the locale folder `folder`, until the scope ends.
+class LocaleScope {
+public:
+    LocaleScope(const QString& folder, const char* name)
+        : previous(std::setlocale(LC_ALL, nullptr)) {
+        qputenv("LOCPATH", QFile::encodeName(folder));
+        std::setlocale(LC_ALL, name);
+    }
+    ~LocaleScope() {
+        std::setlocale(LC_ALL, previous.c_str());
+        qunsetenv("LOCPATH");
+    }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+private:
+    std::string previous;
+};
 
 InterfaceList List(std::vector<InterfaceInfo> interfaces) {
     InterfaceList list;
@@ -74,14 +113,16 @@ private slots:
 
     void SkipsADeviceThatCannotBeOpenedWhenAnotherCan() {
         const InterfaceList present = List(
-            {Interface(0x0F0D, 0x0055, false, "Permission denied"), Interface(0x1D79, 0x4000)});
+            {Interface(0x0F0D, 0x0055, false, "Permission denied",
+                                SystemErrorCode::kPermission), Interface(0x1D79, 0x4000)});
         QCOMPARE(DescribeDevices(present, {}),
                  QStringLiteral("Addressed32B device 1D79:4000, no serial number"));
     }
 
     void PermissionDeniedNamesTheUdevRule() {
         const InterfaceList present =
-            List({Interface(0x1D79, 0x0101, false, "Permission denied")});
+            List({Interface(0x1D79, 0x0101, false, "Permission denied",
+                            SystemErrorCode::kPermission)});
         const QString missing = DescribeDevices(present, {});
         QVERIFY2(missing.startsWith(QStringLiteral(
                      "Chunk8 device 1D79:0101, no serial number: attached, but it cannot be "
@@ -99,10 +140,68 @@ private slots:
 
     void BusyDeviceAdvisesClosingTheOtherProgram() {
         const QString text = DescribeDevices(
-            List({Interface(0x1D79, 0x0110, false, "Device or resource busy")}), {});
+            List({Interface(0x1D79, 0x0110, false, "Device or resource busy",
+                            SystemErrorCode::kBusy)}),
+            {});
         QVERIFY2(text.endsWith(QStringLiteral("(Device or resource busy). Close any other "
                                               "program that uses it, or unplug the device and "
                                               "plug it in again.")),
+                 qPrintable(text));
+    }
+
+    // The system's words are shown as they are, in its language; only the code decides.
+    void AdviceFollowsTheCodeNotTheWords_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<SystemErrorCode>("code");
+        QTest::addColumn<QString>("advice");
+        const QString udev = QStringLiteral("Install the udev rule 70-firmware-update.rules");
+        const QString close = QStringLiteral("Close any other program that uses it, or unplug");
+        const QString replug = QStringLiteral("). Unplug the device and plug it in again.");
+        QTest::newRow("English") << QStringLiteral("Permission denied")
+                                 << SystemErrorCode::kPermission << udev;
+        QTest::newRow("German") << QStringLiteral("Keine Berechtigung")
+                                << SystemErrorCode::kPermission << udev;
+        QTest::newRow("German busy") << QStringLiteral("Das Gerät oder die Ressource ist belegt")
+                                     << SystemErrorCode::kBusy << close;
+        QTest::newRow("words that say permission") << QStringLiteral("Permission denied")
+                                                   << SystemErrorCode::kGone << replug;
+        QTest::newRow("words that say busy") << QStringLiteral("Device or resource busy")
+                                             << SystemErrorCode::kOther << replug;
+    }
+
+    void AdviceFollowsTheCodeNotTheWords() {
+        QFETCH(QString, words);
+        QFETCH(SystemErrorCode, code);
+        QFETCH(QString, advice);
+        const QString text = DescribeDevices(
+            List({Interface(0x1D79, 0x0101, false, words.toStdString(), code)}), {});
+        QVERIFY2(text.contains(QStringLiteral("cannot be opened (") + words + QStringLiteral(")")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(advice), qPrintable(text));
+    }
+
+    // The window under a German locale, as Qt sets it from LANG: the C library's own words
+    // for EACCES are German, and the line still names the udev rule.
+    void GermanSystemStillNamesTheUdevRule() {
+        QTemporaryDir locales;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        if (!localedef.waitForFinished(60'000) || localedef.exitCode() != 0) {
+            QSKIP("localedef cannot make de_DE.UTF-8 (install locales)");
+        }
+        const LocaleScope german(locales.path(), "de_DE.UTF-8");
+        if (std::string(std::strerror(EACCES)) == "Permission denied") {
+            QSKIP("the C library has no German words (install libc-l10n)");
+        }
+        testing::FakeSysfs tree;
+        tree.AddHidraw(0, 0x1D79, 0x0101);
+        RefusingIo refusing;
+        LinuxHidTransport transport(tree.Sys(), tree.Dev(), {}, refusing);
+        const QString text = DescribeDevices(transport.ListInterfaces(), {});
+        QVERIFY2(text.contains(QStringLiteral("(Keine Berechtigung)")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Install the udev rule 70-firmware-update.rules")),
                  qPrintable(text));
     }
 

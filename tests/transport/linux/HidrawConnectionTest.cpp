@@ -76,6 +76,7 @@ struct FaultCase {
     std::deque<ScriptedIo::PollStep> polls;
     std::deque<ScriptedIo::WriteStep> writes;
     std::string expectedError;  // empty: the write succeeds
+    SystemErrorCode expectedCode = SystemErrorCode::kNone;
 };
 
 class WriteFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -91,6 +92,7 @@ TEST_P(WriteFaultTest, MapsToResult) {
 
     EXPECT_EQ(result.ok, GetParam().expectedError.empty());
     EXPECT_EQ(result.error, GetParam().expectedError);
+    EXPECT_EQ(result.code, GetParam().expectedCode);
     for (const auto& sent : io.written) EXPECT_EQ(sent, report);
 }
 
@@ -100,17 +102,28 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Writable", {}, {}, ""},
         FaultCase{"DeviceGoneOnWrite", {}, {{-1, ENODEV}},
                   "write to /dev/hidraw3 failed: " + Reason(ENODEV) +
-                      " (the device was unplugged or reset)"},
+                      " (the device was unplugged or reset)",
+                  SystemErrorCode::kGone},
+        FaultCase{"EndpointShutDown", {}, {{-1, ESHUTDOWN}},
+                  "write to /dev/hidraw3 failed: " + Reason(ESHUTDOWN) +
+                      " (the device was unplugged or reset)",
+                  SystemErrorCode::kGone},
+        FaultCase{"DriverTimedOut", {}, {{-1, ETIMEDOUT}},
+                  "write to /dev/hidraw3 failed: " + Reason(ETIMEDOUT), SystemErrorCode::kTimeout},
         FaultCase{"OtherWriteError", {}, {{-1, EIO}},
-                  "write to /dev/hidraw3 failed: " + Reason(EIO)},
-        FaultCase{"ShortWrite", {}, {{10}}, "write to /dev/hidraw3 took 10 of 65 bytes"},
+                  "write to /dev/hidraw3 failed: " + Reason(EIO), SystemErrorCode::kOther},
+        FaultCase{"ShortWrite", {}, {{10}}, "write to /dev/hidraw3 took 10 of 65 bytes",
+                  SystemErrorCode::kOther},
         FaultCase{"HangUp", {{1, POLLOUT | POLLHUP}}, {},
-                  "/dev/hidraw3 hung up: " + Reason(ENODEV) + " (the device was unplugged or reset)"},
+                  "/dev/hidraw3 hung up: " + Reason(ENODEV) + " (the device was unplugged or reset)",
+                  SystemErrorCode::kGone},
         FaultCase{"PollError", {{1, POLLERR}}, {},
-                  "/dev/hidraw3 hung up: " + Reason(ENODEV) + " (the device was unplugged or reset)"},
+                  "/dev/hidraw3 hung up: " + Reason(ENODEV) + " (the device was unplugged or reset)",
+                  SystemErrorCode::kGone},
         FaultCase{"NotWritableInTime", {{0, 0}}, {},
-                  "/dev/hidraw3 did not accept the report within 5000 ms"},
-        FaultCase{"PollFails", {{-1, 0, EBADF}}, {}, "poll on /dev/hidraw3 failed: " + Reason(EBADF)},
+                  "/dev/hidraw3 did not accept the report within 5000 ms", SystemErrorCode::kTimeout},
+        FaultCase{"PollFails", {{-1, 0, EBADF}}, {}, "poll on /dev/hidraw3 failed: " + Reason(EBADF),
+                  SystemErrorCode::kOther},
         FaultCase{"SignalsAreRetried", {{-1, 0, EINTR}, {-1, 0, EINTR}}, {{-1, EINTR}}, ""}),
     [](const auto& testCase) { return testCase.param.name; });
 

@@ -220,12 +220,18 @@ TEST_F(LinuxHidTransportTest, NodeThatCannotBeOpenedGivesTheSystemsReason) {
     const OpenResult folder = transport.Open(NodeName(0));
     EXPECT_EQ(folder.connection, nullptr);
     EXPECT_EQ(folder.error, "Is a directory");
-    EXPECT_EQ(transport.Open(NodeName(1)).error, "No such file or directory");
+    EXPECT_EQ(folder.errorCode, SystemErrorCode::kOther);
+    const OpenResult missing = transport.Open(NodeName(1));
+    EXPECT_EQ(missing.error, "No such file or directory");
+    EXPECT_EQ(missing.errorCode, SystemErrorCode::kNoSuchFile);
+    // A path that is no hidraw node of the list is never opened.
+    EXPECT_EQ(transport.Open((fake.Dev() / "null").string()).errorCode, SystemErrorCode::kGone);
 
     const std::vector<InterfaceInfo> infos = List(transport);
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_FALSE(infos[0].canOpen);
     EXPECT_EQ(infos[0].openError, "Is a directory");
+    EXPECT_EQ(infos[0].openErrorCode, SystemErrorCode::kOther);
     EXPECT_TRUE(infos[0].attributesKnown);
     EXPECT_EQ(infos[0].outputReportByteLength, 65);
 }
@@ -236,8 +242,12 @@ TEST_F(LinuxHidTransportTest, NodeWithoutPermissionIsPermissionDenied) {
     fake.AddHidraw(0, kVendor, kProduct);
     ASSERT_EQ(chmod(fake.Node(0).c_str(), 0), 0);
     auto lookUp = [this] {
-        const OpenResult result = MakeTransport().Open(NodeName(0));
-        return result.connection == nullptr && result.error == "Permission denied";
+        LinuxHidTransport transport = MakeTransport();
+        const OpenResult result = transport.Open(NodeName(0));
+        const std::vector<InterfaceInfo> listed = transport.ListInterfaces().interfaces;
+        return result.connection == nullptr && result.error == "Permission denied" &&
+               result.errorCode == SystemErrorCode::kPermission && listed.size() == 1 &&
+               listed[0].openErrorCode == SystemErrorCode::kPermission;
     };
     if (geteuid() != 0) {
         EXPECT_TRUE(lookUp());
