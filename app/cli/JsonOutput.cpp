@@ -17,6 +17,12 @@ json KindJson(const std::optional<DeviceKind>& kind) {
     return kind ? json(std::string(KindName(*kind))) : json(nullptr);
 }
 
+// A code's name, or null for none.
+json CodeJson(std::string_view name) {
+    return name.empty() ? json(nullptr) : json(std::string(name));
+}
+json CodeJson(SystemErrorCode code) { return CodeJson(SystemErrorCodeName(code)); }
+
 json ToJson(const InterfaceInfo& info) {
     const std::optional<DeviceKind> kind = KindOfInterface(info);
     return json{
@@ -29,6 +35,7 @@ json ToJson(const InterfaceInfo& info) {
         {"supported", kind.has_value()},
         {"can_open", info.canOpen},
         {"open_error", info.canOpen ? json(nullptr) : json(info.openError)},
+        {"open_error_code", info.canOpen ? json(nullptr) : CodeJson(info.openErrorCode)},
     };
 }
 
@@ -43,8 +50,9 @@ json ToJson(const DownloadOutcome& outcome) {
         {"port", device.usbPort},
         {"result", std::string(DownloadCodeName(outcome.code))},
         {"reason", outcome.reason},
+        {"reason_code", CodeJson(ReasonCodeName(outcome))},
         {"reports_sent", outcome.reportsSent},
-        {"report_count", outcome.reportsTotal},
+        {"reports_total", outcome.reportsTotal},
         {"duration_ms", outcome.duration.count()},
     };
 }
@@ -116,9 +124,10 @@ void PrintUnitJson(const UnitRecord& record, const std::string& logError) {
               {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()},
               {"result", std::string(DownloadCodeName(outcome.code))},
               {"reports_sent", outcome.reportsSent},
-              {"report_count", outcome.reportsTotal},
+              {"reports_total", outcome.reportsTotal},
               {"duration_ms", outcome.duration.count()},
               {"reason", outcome.reason},
+              {"reason_code", CodeJson(ReasonCodeName(outcome))},
           };
     if (!logError.empty()) unit["log_error"] = logError;
     Print(unit, -1);

@@ -12,7 +12,9 @@
 
 namespace fwu::cli {
 
-// [ {path, kind, vid_pid, report_length, serial, port, supported, can_open, open_error}, ... ]
+// [ {path, kind, vid_pid, report_length, serial, port, supported, can_open, open_error,
+//    open_error_code}, ... ]: open_error_code is SystemErrorCodeName ("permission_denied",
+// "busy", ...), null with open_error when the interface can be opened.
 void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
 
 struct FlashSummary {
@@ -34,14 +36,16 @@ struct FlashSummary {
 void PrintSignatureJson(const SignatureCheck& check);
 
 // {file, checksum, result, reason, signature, devices: [ {path, kind, vid_pid,
-//  report_length, serial, port, result, reason, reports_sent, report_count, duration_ms},
-//  ... ]}: `signature` as PrintSignatureJson prints it, a device's result DownloadCodeName of
-// its outcome, and a device that was not there is not listed.
+//  report_length, serial, port, result, reason, reason_code, reports_sent, reports_total,
+//  duration_ms}, ... ]}: `signature` as PrintSignatureJson prints it, a device's result
+// DownloadCodeName of its outcome, its reason_code ReasonCodeName (null after a success),
+// and a device that was not there is not listed.
 void PrintFlashJson(const FlashSummary& summary);
 
 // One line: {time, file, checksum, path, port, serial, kind, result, reports_sent,
-// report_count, duration_ms, reason}, what the unit's log line holds (`kind` empty when the
-// unit's kind is unknown), and "log_error" when that line could not be written to the log.
+// reports_total, duration_ms, reason, reason_code}, what the unit's log line holds, by the
+// log's names (`kind` empty when the unit's kind is unknown), and "log_error" when that line
+// could not be written to the log.
 void PrintUnitJson(const UnitRecord& record, const std::string& logError = {});
 
 }  // namespace fwu::cli

@@ -93,9 +93,16 @@ private:
 bool Station::OpenLog() {
     if (options.logPath.empty()) return true;
     std::string error;
-    if (log.Open(PathFromUtf8(options.logPath), error)) return true;
-    PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, error);
-    return false;
+    if (!log.Open(PathFromUtf8(options.logPath), error)) {
+        PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, error);
+        return false;
+    }
+    if (!log.HasReasonCode()) {
+        PrintAdvice(fmt::format("{}: the log {} was begun without the reason_code column: its "
+                                "new rows have none either; give a new log to get it.\n",
+                                kProgramName, options.logPath));
+    }
+    return true;
 }
 
 int Station::Run() {

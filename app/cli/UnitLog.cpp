@@ -1,5 +1,8 @@
 #include "UnitLog.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 
@@ -80,20 +83,40 @@ std::string CsvUntrustedField(const std::string& text) {
     return CsvField(field);
 }
 
+namespace {
+
+// The file is a regular file (DurableFile has checked), so this never waits; no more than a
+// header's length is read of it. A CR before the line end (a log edited on Windows) is not
+// part of the header.
+std::string FirstLine(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line(256, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line.resize(std::min(line.find('\n'), line.size()));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 std::string IsoUtc(std::chrono::system_clock::time_point time) {
     return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
                        fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
 
-std::string UnitLogLine(const UnitRecord& record) {
+std::string UnitLogLine(const UnitRecord& record, bool withReasonCode) {
     const DownloadOutcome& outcome = record.outcome;
     const DeviceIdentity& device = outcome.device;
-    return fmt::format("{},{},{},{},{},{},{},{},{},{},{},{}\n", IsoUtc(record.finished),
-                       CsvUntrustedField(record.file), record.checksum, CsvUntrustedField(device.path),
-                       CsvUntrustedField(device.usbPort), CsvUntrustedField(device.serialNumber),
-                       device.kind ? KindName(*device.kind) : "", DownloadCodeName(outcome.code),
-                       outcome.reportsSent, outcome.reportsTotal, outcome.duration.count(),
-                       CsvUntrustedField(outcome.reason));
+    std::string line = fmt::format(
+        "{},{},{},{},{},{},{},{},{},{},{},{}", IsoUtc(record.finished),
+        CsvUntrustedField(record.file), record.checksum, CsvUntrustedField(device.path),
+        CsvUntrustedField(device.usbPort),
+        CsvUntrustedField(device.serialNumber), device.kind ? KindName(*device.kind) : "",
+        DownloadCodeName(outcome.code), outcome.reportsSent, outcome.reportsTotal,
+        outcome.duration.count(), CsvUntrustedField(outcome.reason));
+    if (withReasonCode) line += "," + std::string(ReasonCodeName(outcome));
+    return line + "\n";
 }
 
 namespace {
@@ -125,12 +148,25 @@ bool UnitLog::Open(const std::filesystem::path& path, std::string& error) {
         file.reset();
         return false;
     }
+    if (!file->WasEmpty() && !TakeHeader(path, error)) {
+        file.reset();
+        return false;
+    }
     return true;
+}
+
+// The columns of an existing log are those of its header.
+bool UnitLog::TakeHeader(const std::filesystem::path& path, std::string& error) {
+    const std::string header = FirstLine(path) + "\n";
+    withReasonCode = header == kUnitLogHeader;
+    if (withReasonCode || header == kUnitLogHeaderWithoutReasonCode) return true;
+    error = "it is not a unit log: its first line is not the log's header";
+    return false;
 }
 
 bool UnitLog::Append(const UnitRecord& record, std::string& error) {
     if (!file) return true;
-    if (file->Append(UnitLogLine(record))) return true;
+    if (file->Append(UnitLogLine(record, withReasonCode))) return true;
     error = file->Error();
     return false;
 }

@@ -1,6 +1,7 @@
 // The production station's record: one CSV line per finished unit, appended and flushed to
 // the disk as the unit ends, under a header line written when the file is new. An existing
-// log is appended to, never truncated.
+// log is appended to, never truncated, in the columns its header names: a log begun before
+// reason_code was added gets rows without it, so that no row is misaligned with its header.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,10 @@
 namespace fwu::cli {
 
 inline constexpr const char* kUnitLogHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason,reason_code\n";
+// The header of the logs written before reason_code was added.
+inline constexpr const char* kUnitLogHeaderWithoutReasonCode =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason\n";
 
@@ -38,19 +43,26 @@ struct UnitRecord {
     DownloadOutcome outcome;
 };
 
-// The CSV line of one unit, with its line end.
-std::string UnitLogLine(const UnitRecord& record);
+// The CSV line of one unit, with its line end; without the reason_code column for a log
+// under kUnitLogHeaderWithoutReasonCode.
+std::string UnitLogLine(const UnitRecord& record, bool withReasonCode = true);
 
 class UnitLog {
 public:
     // Opens the log and writes the header when it is new, or when all it holds is a header
     // cut short (a crash while it was written), which goes as a torn row's rest does; false
-    // with `error` when the log cannot be opened or written.
+    // with `error` when the log cannot be opened or written, or when its first line is
+    // neither header (it is not a unit log: rows would not match it).
     bool Open(const std::filesystem::path& path, std::string& error);
     bool Append(const UnitRecord& record, std::string& error);
+    // False for a log begun under kUnitLogHeaderWithoutReasonCode.
+    bool HasReasonCode() const { return withReasonCode; }
 
 private:
+    bool TakeHeader(const std::filesystem::path& path, std::string& error);
+
     std::unique_ptr<DurableFile> file;
+    bool withReasonCode = true;
 };
 
 }  // namespace fwu::cli

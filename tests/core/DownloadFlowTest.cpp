@@ -308,6 +308,84 @@ TEST(DownloadMessage, EndsWithTheViewsHintAndNamesNoButton) {
     }
 }
 
+// What the system said travels from the transport into the outcome as a code, whatever
+// its words; an outcome with no system error behind it is named by its own code.
+TEST_F(DownloadFlowTest, TheOutcomeCarriesWhatTheSystemSaidAsACode) {
+    struct Case {
+        const char* name;
+        void (*fault)(SimulatedInterface&);
+        DownloadCode code;
+        SystemErrorCode systemError;
+        std::string_view reasonCode;
+    };
+    const Case cases[] = {
+        {"sent", [](SimulatedInterface&) {}, DownloadCode::kSent, SystemErrorCode::kNone, ""},
+        {"refused in German",
+         [](SimulatedInterface& unit) {
+             unit.canOpen = false;
+             unit.openError = "Keine Berechtigung";
+             unit.openErrorCode = SystemErrorCode::kPermission;
+         },
+         DownloadCode::kCannotOpen, SystemErrorCode::kPermission, "permission_denied"},
+        {"held by another program",
+         [](SimulatedInterface& unit) {
+             unit.canOpen = false;
+             unit.openErrorCode = SystemErrorCode::kBusy;
+         },
+         DownloadCode::kCannotOpen, SystemErrorCode::kBusy, "busy"},
+        {"unplugged", [](SimulatedInterface& unit) { unit.vanishAfter = 5; },
+         DownloadCode::kFailed, SystemErrorCode::kGone, "gone"},
+        {"stalled", [](SimulatedInterface& unit) { unit.stallWrite = 2; },
+         DownloadCode::kFailed, SystemErrorCode::kTimeout, "timeout"},
+        {"write error", [](SimulatedInterface& unit) { unit.failWrite = 3; },
+         DownloadCode::kFailed, SystemErrorCode::kOther, "system_error"},
+        {"short write", [](SimulatedInterface& unit) { unit.shortWrite = 1; },
+         DownloadCode::kFailed, SystemErrorCode::kOther, "system_error"},
+        {"not ours", [](SimulatedInterface& unit) { unit.productId = 0x7777; },
+         DownloadCode::kNoDevice, SystemErrorCode::kNone, "no_device"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        SimulatedTransport transport;
+        SimulatedInterface unit = SimulatedDeviceOf(DeviceKind::kBlock64);
+        each.fault(unit);
+        transport.Add(unit);
+        CDownloader flashing(transport);
+        flashing.SetWriteTimeout(std::chrono::milliseconds(20));
+        test::LoadImage(flashing, test::PatternImage());
+        const DownloadOutcome outcome = RunDownloadFlow(flashing);
+        EXPECT_EQ(outcome.code, each.code) << outcome.reason;
+        EXPECT_EQ(outcome.systemError, each.systemError);
+        EXPECT_EQ(ReasonCodeName(outcome), each.reasonCode);
+    }
+}
+
+TEST_F(DownloadFlowTest, WhatTheDeviceGotWrongIsNoSystemError) {
+    sim.AddDevice(DeviceKind::kBlock64);
+    DownloadRequest request;
+    request.checkReceived = [](const DeviceIdentity&) -> std::optional<std::string> {
+        return "the device's image differs";
+    };
+    const DownloadOutcome outcome = Run(request);
+    EXPECT_EQ(outcome.systemError, SystemErrorCode::kNone);
+    EXPECT_EQ(ReasonCodeName(outcome), "error");
+    DownloadRequest absent;
+    absent.devicePath = "gone";
+    EXPECT_EQ(ReasonCodeName(Run(absent)), "no_device");
+}
+
+TEST(SystemErrorCodeName, EveryCodeHasItsOneSpelling) {
+    const std::vector<std::pair<SystemErrorCode, std::string_view>> names = {
+        {SystemErrorCode::kNone, ""},
+        {SystemErrorCode::kPermission, "permission_denied"},
+        {SystemErrorCode::kBusy, "busy"},
+        {SystemErrorCode::kGone, "gone"},
+        {SystemErrorCode::kTimeout, "timeout"},
+        {SystemErrorCode::kNoSuchFile, "no_such_file"},
+        {SystemErrorCode::kOther, "system_error"}};
+    for (const auto& [code, name] : names) EXPECT_EQ(SystemErrorCodeName(code), name);
+}
+
 TEST(DownloadCodeName, EveryCodeHasItsOneSpelling) {
     const std::vector<std::pair<DownloadCode, std::string_view>> names = {
         {DownloadCode::kNoFile, "no_file"},         {DownloadCode::kNoDevice, "no_device"},

@@ -112,6 +112,32 @@ TEST_F(CliTest, ADeviceThatCannotBeOpenedIsNamedWithTheFix) {
     EXPECT_THAT(result.err, ::testing::Not(HasSubstr("root")));
 }
 
+// The advice follows what the system said, whatever its language: the simulated system's
+// words are given, its code is the fault's.
+TEST_F(CliTest, TheAdviceForADeviceThatCannotBeOpenedFollowsTheCodeNotTheWords) {
+    const struct {
+        std::string fault;
+        std::string words;
+        std::string advice;
+    } cases[] = {
+#ifdef _WIN32
+        {"noopen=Zugriff verweigert", "Zugriff verweigert", "Windows refused access"},
+#else
+        {"noopen=Keine Berechtigung", "Keine Berechtigung", "udevadm"},
+#endif
+        {"busy=Das Ger\xC3\xA4t oder die Ressource ist belegt",
+         "Das Ger\xC3\xA4t oder die Ressource ist belegt", "Another program holds the device open"},
+        {"busy=Permission denied", "Permission denied", "Another program holds the device open"},
+    };
+    for (const auto& each : cases) {
+        const RunResult result =
+            Run({"flash", FullHex(), "--simulate", "chunk8", "--simulate-fault", each.fault});
+        EXPECT_EQ(result.exitCode, 4) << each.fault;
+        EXPECT_THAT(result.err, HasSubstr("at sim0 cannot be opened: " + each.words));
+        EXPECT_THAT(result.err, HasSubstr(each.advice)) << each.fault;
+    }
+}
+
 TEST_F(CliTest, DeviceChoosesTheSecondOfTwoAlikeDevices) {
     RunResult result = Run({"flash", FullHex(), "--simulate", "block64", "--simulate", "block64",
                             "--device", "sim1", "--json"});
@@ -167,6 +193,10 @@ TEST_F(CliTest, JsonReportsEveryDeviceForScripts) {
     EXPECT_EQ(bad["result"], "error");
     EXPECT_THAT(bad["reason"].get<std::string>(), HasSubstr("report 6 of 2049"));
     EXPECT_EQ(bad["reports_sent"], 5);
+    EXPECT_EQ(bad["reports_total"], 2049);
+    EXPECT_EQ(bad["reason_code"], "gone");
+    EXPECT_TRUE(good["reason_code"].is_null());
+    EXPECT_FALSE(good.contains("report_count"));
 
     RunResult none =
         Run({"flash", FullHex(), "--json", "--simulate", "chunk8", "--simulate-fault", "noopen"});
@@ -175,6 +205,7 @@ TEST_F(CliTest, JsonReportsEveryDeviceForScripts) {
     EXPECT_EQ(noDevice["result"], "no_device");
     ASSERT_EQ(noDevice["devices"].size(), 1u);
     EXPECT_EQ(noDevice["devices"][0]["result"], "cannot_open");
+    EXPECT_EQ(noDevice["devices"][0]["reason_code"], "permission_denied");
 }
 
 TEST_F(CliTest, ListShowsSupportedDevicesAndWithAllTheOthers) {
@@ -198,6 +229,8 @@ TEST_F(CliTest, ListShowsSupportedDevicesAndWithAllTheOthers) {
     EXPECT_EQ(list[1]["supported"], false);
     EXPECT_TRUE(list[1]["kind"].is_null());
     EXPECT_EQ(list[2]["kind"], "Chunk8");
+    EXPECT_EQ(list[2]["open_error_code"], "permission_denied");
+    EXPECT_TRUE(list[0]["open_error_code"].is_null());
     EXPECT_EQ(list[2]["can_open"], false);
     EXPECT_TRUE(list[2]["open_error"].is_string());
     EXPECT_EQ(list[2]["serial"], "SIM2");

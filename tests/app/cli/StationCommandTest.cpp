@@ -42,11 +42,14 @@ std::vector<std::vector<std::string>> LogRows(const std::string& path) {
     return rows;
 }
 
-const std::string kHeader =
+const std::string kHeaderWithoutReasonCode =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason\n";
+const std::string kHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason,reason_code\n";
 
-constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11;
+constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11, kReasonCode = 12;
 
 class StationTest : public CliTest {
 protected:
@@ -66,11 +69,10 @@ TEST_F(StationTest, FlashesUnitsAsTheyArriveAndEndsOnItsCount) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][kPath], fmt::format("sim{}", i)) << "in the order they arrived";
         EXPECT_EQ(rows[i][kResult], "ok");
-        EXPECT_EQ(rows[i].size(), 12u);
+        EXPECT_EQ(rows[i].size(), 13u);
+        EXPECT_EQ(rows[i][kReasonCode], "");
     }
-    EXPECT_EQ(Lines(ReadText(Path("units.csv")))[0],
-              "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,"
-              "duration_ms,reason");
+    EXPECT_EQ(Lines(ReadText(Path("units.csv")))[0] + "\n", kHeader);
     EXPECT_THAT(result.out, HasSubstr("start   port 1-2  serial SIM1  Chunk8  sim1"));
     EXPECT_THAT(result.out, HasSubstr("passed  port 1-3  serial SIM2  Addressed32  sim2"));
     EXPECT_THAT(result.err, HasSubstr("station ended: 3 passed, 0 failed, 0 stopped"));
@@ -89,8 +91,10 @@ TEST_F(StationTest, OneUnitsFailureDoesNotDisturbTheOthers) {
     EXPECT_EQ(byPath["sim0"][kResult], "ok");
     EXPECT_EQ(byPath["sim1"][kResult], "error");
     EXPECT_THAT(byPath["sim1"][kReason], HasSubstr("report 5 of 257"));
+    EXPECT_EQ(byPath["sim1"][kReasonCode], "system_error");
     EXPECT_EQ(byPath["sim2"][kResult], "error");
     EXPECT_EQ(byPath["sim2"][kSent], "100");
+    EXPECT_EQ(byPath["sim2"][kReasonCode], "gone");
     EXPECT_EQ(byPath["sim3"][kResult], "ok");
     EXPECT_THAT(result.err, HasSubstr("2 passed, 2 failed, 0 stopped"));
 }
@@ -142,6 +146,9 @@ TEST_F(StationTest, SerialAndPortNarrowWhatIsFlashed) {
     EXPECT_EQ(unit["port"], "1-2");
     EXPECT_EQ(unit["result"], "ok");
     EXPECT_EQ(unit["reports_sent"], 257);
+    EXPECT_EQ(unit["reports_total"], 257) << "the log's name for it";
+    EXPECT_FALSE(unit.contains("report_count"));
+    EXPECT_TRUE(unit["reason_code"].is_null());
 }
 
 // What a device says is data: quoted as CSV requires, and never a formula in a spreadsheet.
@@ -158,7 +165,8 @@ TEST_F(StationTest, LogQuotesFieldsAndDefusesFormulas) {
     EXPECT_THAT(log, HasSubstr(",'\\x09=cmd,Block64,ok,"));
     EXPECT_THAT(log, HasSubstr(",'\\x0D\\x1B[2J\\x01,Block64,ok,"));
     EXPECT_EQ(log.find_first_of("\t\r\x1b\x01"), std::string::npos) << "no raw control byte";
-    EXPECT_THAT(log, HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated)\n"));
+    EXPECT_THAT(log,
+                HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated),system_error\n"));
 }
 
 #ifndef _WIN32  // a Windows command line carries no broken UTF-8; a Windows file name no
@@ -322,6 +330,39 @@ TEST_F(StationTest, ATornHeaderIsWrittenAgainWhole) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0] + "\n", kHeader);
     EXPECT_EQ(Rows()[0][kResult], "ok");
+}
+
+// A log begun before the reason_code column keeps the columns its header names: the readers
+// of that log find every row under it.
+TEST_F(StationTest, ALogWithTheEarlierHeaderGetsRowsOfItsColumns) {
+    const std::string earlier =
+        "2026-12-16T17:03:04Z,full.hex,C0DE,sim0,1-1,SIM0,Block64,ok,257,257,900,\n";
+    File("units.csv", kHeaderWithoutReasonCode + earlier);
+    const RunResult result =
+        Station({"--count", "1", "--simulate", "chunk8", "--simulate-fault", "write=3"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("was begun without the reason_code column"));
+    const std::vector<std::string> lines = Lines(ReadText(Path("units.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0] + "\n", kHeaderWithoutReasonCode);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].size(), 12u) << lines[2];
+    EXPECT_EQ(rows[1][kResult], "error");
+    EXPECT_THAT(rows[1][kReason], HasSubstr("report 3 of 2049"));
+}
+
+// A file whose first line is no unit log's header is not appended to: its rows would not be
+// read as units.
+TEST_F(StationTest, AFileThatIsNoUnitLogIsRefused) {
+    const std::string other = "name,count\nbolts,40\n";
+    File("units.csv", other);
+    const RunResult result = Station({"--count", "1", "--simulate", "chunk8"});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_THAT(result.err, HasSubstr("cannot write the log " + Path("units.csv") +
+                                      ": it is not a unit log: its first line is not the log's "
+                                      "header; nothing was flashed"));
+    EXPECT_EQ(ReadText(Path("units.csv")), other);
 }
 
 // A unit waits for its node's permissions while a new unit arrives, so the station asks
