@@ -56,6 +56,7 @@ TEST(OverlappedWrite, WriteNobodyTakesTimesOutAndIsCancelled) {
     const WriteResult result = OverlappedWrite(pipe.writer.Get(), tooMuch, 50ms);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "timed out after 50 ms");
+    EXPECT_EQ(result.code, SystemErrorCode::kTimeout);
 }
 
 TEST(OverlappedWrite, FailedWriteCarriesTheSystemsReason) {
@@ -67,6 +68,7 @@ TEST(OverlappedWrite, FailedWriteCarriesTheSystemsReason) {
     const WriteResult result = OverlappedWrite(pipe.writer.Get(), report, 1000ms);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("(error "), std::string::npos) << result.error;
+    EXPECT_NE(result.code, SystemErrorCode::kNone);
 }
 
 TEST(ErrorText, GivesTheSystemsMessageAndTheNumber) {

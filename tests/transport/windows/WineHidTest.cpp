@@ -60,6 +60,7 @@ TEST_F(WineHidTest, OpensEachInterfaceByItsPath) {
     const OpenResult absent = transport.Open("\\\\?\\hid#no_such_device#0");
     EXPECT_FALSE(absent.connection);
     EXPECT_FALSE(absent.error.empty());
+    EXPECT_NE(absent.errorCode, SystemErrorCode::kNone) << absent.error;
 }
 
 TEST_F(WineHidTest, FindDeviceSkipsWinesInterfacesAndEndsWithTheTraces) {
