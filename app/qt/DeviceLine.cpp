@@ -38,8 +38,7 @@ QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
         case OpenAdvice::kGrantAccess: break;
         case OpenAdvice::kCloseOtherProgram:
             return QStringLiteral("Close any other program that uses it, or ") + replug;
-        case OpenAdvice::kReplug:
-            return replug.left(1).toUpper() + replug.mid(1);
+        case OpenAdvice::kReplug: return QStringLiteral("Unplug the device and plug it in again.");
     }
     if (!udevRule.empty()) {
         return QStringLiteral("The udev rule %1 is installed: ").arg(QString::fromStdString(udevRule)) +

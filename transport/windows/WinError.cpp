@@ -38,7 +38,6 @@ SystemErrorCode CodeOfWinError(DWORD code) {
         case ERROR_DEVICE_NOT_CONNECTED:
         case ERROR_GEN_FAILURE:
         case ERROR_DEVICE_REMOVED:
-        case ERROR_NO_SUCH_DEVICE:
         case ERROR_NOT_READY:
         case ERROR_BAD_COMMAND: return SystemErrorCode::kGone;
         case ERROR_SEM_TIMEOUT:

@@ -18,7 +18,7 @@ std::string LastErrorText();
 
 // ERROR_ACCESS_DENIED: permission; ERROR_SHARING_VIOLATION, ERROR_BUSY: busy; the codes a
 // HID device that was unplugged or reset fails with (ERROR_DEVICE_NOT_CONNECTED,
-// ERROR_GEN_FAILURE, ERROR_DEVICE_REMOVED, ERROR_NO_SUCH_DEVICE, ERROR_NOT_READY,
+// ERROR_GEN_FAILURE, ERROR_DEVICE_REMOVED, ERROR_NOT_READY,
 // ERROR_BAD_COMMAND): gone; ERROR_SEM_TIMEOUT, WAIT_TIMEOUT, ERROR_TIMEOUT: timeout;
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND: no such file; anything else: other.
 SystemErrorCode CodeOfWinError(DWORD code);

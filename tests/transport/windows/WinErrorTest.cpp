@@ -16,7 +16,6 @@ TEST(WinError, ClassifiesWhatTheSystemSaid) {
         {ERROR_DEVICE_NOT_CONNECTED, SystemErrorCode::kGone},
         {ERROR_GEN_FAILURE, SystemErrorCode::kGone},
         {ERROR_DEVICE_REMOVED, SystemErrorCode::kGone},
-        {ERROR_NO_SUCH_DEVICE, SystemErrorCode::kGone},
         {ERROR_NOT_READY, SystemErrorCode::kGone},
         {ERROR_BAD_COMMAND, SystemErrorCode::kGone},
         {ERROR_SEM_TIMEOUT, SystemErrorCode::kTimeout},
