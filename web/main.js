@@ -127,6 +127,8 @@ function offerRelease() {
     if (offeredRelease) {
         const version = offeredRelease.version ? `version ${offeredRelease.version}` : 'a release';
         page.release.textContent = `${version} for this device (${offeredRelease.file})`;
+        page.releaseDownload.textContent = offeredRelease.version
+            ? `Flash version ${offeredRelease.version}` : 'Flash this release';
     }
 }
 
@@ -248,7 +250,8 @@ async function start() {
     await loadTrustedKeys();
     releases = await readReleases();
     page.fileInput.disabled = false;
-    page.download.disabled = false;
+    // Without WebHID there is nothing to download to.
+    page.download.disabled = problem !== null;
     page.connect.disabled = problem !== null;
     page.choice.disabled = problem !== null;
     watchFileInput(page.fileInput, loadFile, signatureOnly);

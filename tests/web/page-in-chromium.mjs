@@ -251,7 +251,7 @@ test('a browser without WebHID is told which browsers have it', async () => {
     assert.match(message, /has no WebHID/);
     assert.match(message, /Google Chrome, Microsoft Edge or Opera/);
     assert.equal(await page.$eval('#connect', (button) => button.disabled), true);
-    assert.equal((await downloadAndWait(page)).headline, 'You must open a file!');
+    assert.equal(await page.$eval('#download', (button) => button.disabled), true);
     await page.close();
 });
 
