@@ -29,6 +29,7 @@ struct SimulatedTransport::Entry {
     Clock::time_point lastCompletion;
     std::condition_variable stallWake;  // a stalled write waits on it for its timeout
     Clock::time_point addedAt = Clock::now();
+    int timesListed = 0;
 };
 
 class SimulatedTransport::Connection : public HidConnection {
@@ -231,8 +232,17 @@ void SimulatedTransport::Unplug(int index) {
 
 // Called with the mutex held.
 bool SimulatedTransport::Present(const Entry& entry) const {
+    const int after = entry.setup.afterDone;
     return !entry.state.vanished && Clock::now() >= entry.addedAt + entry.setup.arriveAfter &&
-           !Left(entry);
+           !Left(entry) && (after < 0 || Done(static_cast<std::size_t>(after)));
+}
+
+// Called with the mutex held.
+bool SimulatedTransport::Done(std::size_t index) const {
+    if (index >= entries.size()) return false;
+    const Entry& entry = *entries[index];
+    return entry.state.vanished || Left(entry) ||
+           (entry.state.model && entry.state.model->Complete());
 }
 
 // Called with the mutex held.
@@ -243,6 +253,7 @@ bool SimulatedTransport::Locked(const Entry& entry) {
 // Called with the mutex held.
 bool SimulatedTransport::Left(const Entry& entry) {
     const std::chrono::milliseconds leave = entry.setup.leaveAfter;
+    if (entry.setup.listings > 0 && entry.timesListed >= entry.setup.listings) return true;
     return leave.count() > 0 && Clock::now() >= entry.addedAt + leave;
 }
 
@@ -275,8 +286,13 @@ InterfaceList SimulatedTransport::ListInterfaces() {
         list.error = "the simulated list of interfaces cannot be built";
         return list;
     }
+    // Who is present is decided for the whole listing before it counts as one of theirs.
+    std::vector<Entry*> present;
     for (const std::unique_ptr<Entry>& entry : entries) {
-        if (!Present(*entry)) continue;
+        if (Present(*entry)) present.push_back(entry.get());
+    }
+    for (Entry* entry : present) {
+        ++entry->timesListed;
         if (entry->setup.cutsListShort) {
             list.end = ListEnd::kCutShort;
             list.error = "the simulated system cannot describe an interface";

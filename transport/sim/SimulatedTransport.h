@@ -63,6 +63,12 @@ struct SimulatedInterface {
     // The interface cannot be opened ("Permission denied") until this long after it was
     // added, as a new node before udev has set its permissions.
     std::chrono::milliseconds lockedFor{0};
+    // Events instead of times, for tests that must not depend on the machine's speed:
+    // the interface is present only once interface `afterDone` (an index) is done, that is
+    // has received a whole download or has been unplugged (-1 = no such condition); and it
+    // is unplugged once it has been in `listings` listings (0 = never).
+    int afterDone = -1;
+    int listings = 0;
 };
 
 // A supported device of `kind`: the IDs of the first table row of that kind and its model.
@@ -122,6 +128,7 @@ private:
     struct Entry;
 
     bool Present(const Entry& entry) const;
+    bool Done(std::size_t index) const;
     static bool Left(const Entry& entry);
     static bool Locked(const Entry& entry);
     // Why an entry that cannot be opened now is refused.

@@ -33,6 +33,7 @@ constexpr FaultSpec kFaultSpecs[] = {
     {"serial", ValueKind::kText, 0, 0},        {"port", ValueKind::kText, 0, 0},
     {"path", ValueKind::kText, 0, 0},         {"cutlist", ValueKind::kNone, 0, 0},
     {"busy", ValueKind::kWords, 0, 0},
+    {"after", ValueKind::kWhole, 0, 1e6},      {"listings", ValueKind::kWhole, 1, 1e6},
 };
 
 struct Fault {
@@ -108,8 +109,8 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     if (setup == std::end(kFaultSpecs)) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
-            "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, locked=MS, serial=S, port=P, "
-            "path=P or cutlist",
+            "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, locked=MS, after=N, "
+            "listings=K, serial=S, port=P, path=P or cutlist",
             name);
     }
     fault.setup = setup;
@@ -149,6 +150,8 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "port") device.usbPort = fault.text;
     if (name == "path" && !fault.text.empty()) device.path = fault.text;
     if (name == "cutlist") device.cutsListShort = true;
+    if (name == "after") device.afterDone = whole;
+    if (name == "listings") device.listings = whole;
     if (name == "noopen" || name == "busy") {
         const bool busy = name == "busy";
         device.canOpen = false;
@@ -189,7 +192,9 @@ std::string SimulationError(const SimulationArguments& options) {
     const int count = static_cast<int>(options.devices.size());
     if (count == 0 && !options.faults.empty()) return "--simulate-fault needs --simulate KIND";
     for (const std::string& text : options.faults) {
-        if (MustParseFault(text).device >= count) {
+        const Fault fault = MustParseFault(text);
+        const bool afterUnknown = fault.setup->name == "after" && fault.value >= count;
+        if (fault.device >= count || afterUnknown) {
             return fmt::format("--simulate-fault {}: there are only {} simulated devices (0-{})",
                                text, count, count - 1);
         }

@@ -20,6 +20,10 @@
 //   leave=MS    the device is unplugged MS milliseconds after start
 //   locked=MS   the device cannot be opened for its first MS milliseconds (permissions not
 //               yet set)
+//   after=N     the device appears once device N is done: has received a whole download,
+//               or has been unplugged
+//   listings=K  the device is unplugged once it has been in K listings
+//   cutlist     the system cannot describe the device: a listing ends before it
 //   serial=S    the serial number string      port=P   the USB port path
 //   path=P      the device's path instead of simN (two devices with one path: a unit that is
 //               unplugged and plugged in again under the same node)

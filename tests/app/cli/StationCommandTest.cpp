@@ -295,13 +295,15 @@ TEST_F(StationTest, AReusedNodeIsJudgedByTheUnitNowThere) {
     EXPECT_EQ(rows[1][kSent], "257");
 }
 
-// A listing cut short (the system could not describe an interface before sim2) misses sim2
-// while it stays plugged: it must not be flashed again once the listing is whole.
+// A listing cut short (the system could not describe an interface before the others) misses
+// sim1 while it stays plugged: it must not be flashed again once the listing is whole. Each
+// step follows the one before, whatever the machine's speed: sim0, which cuts every listing
+// short, appears once sim1 has been flashed and is gone after two listings; then sim2 comes.
 TEST_F(StationTest, AListingCutShortForgetsNoUnit) {
     const RunResult result = Station(
         {"--count", "2", "--simulate", "block64", "--simulate", "block64", "--simulate",
-         "block64", "--simulate-fault", "0:cutlist", "--simulate-fault", "0:arrive=500",
-         "--simulate-fault", "0:leave=1200", "--simulate-fault", "2:arrive=2000"});
+         "block64", "--simulate-fault", "0:cutlist", "--simulate-fault", "0:after=1",
+         "--simulate-fault", "0:listings=2", "--simulate-fault", "2:after=0"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 2u);

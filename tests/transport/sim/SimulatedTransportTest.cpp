@@ -152,6 +152,35 @@ TEST(SimulatedTransport, DevicesArriveLateAndCanBeUnplugged) {
     EXPECT_EQ(device->Write(Report(65), 1s).error, "device disconnected");
 }
 
+// Arrivals and departures by events, not by time: device 1 appears once device 0 has
+// received a whole download, and is gone after two listings; device 2 appears then.
+TEST(SimulatedTransport, DevicesArriveAndLeaveOnEvents) {
+    SimulatedTransport sim;
+    sim.AddDevice(DeviceKind::kAddressed32, 35);
+    SimulatedInterface second = SimulatedDeviceOf(DeviceKind::kBlock64);
+    second.afterDone = 0;
+    second.listings = 2;
+    sim.Add(second);
+    SimulatedInterface third = SimulatedDeviceOf(DeviceKind::kBlock64);
+    third.afterDone = 1;
+    sim.Add(third);
+    const auto listed = [&sim] {
+        std::vector<std::string> paths;
+        for (const InterfaceInfo& info : sim.ListInterfaces().interfaces) paths.push_back(info.path);
+        return paths;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"sim:0"}));
+    std::unique_ptr<HidConnection> device = OpenAt(sim, 0);
+    Bytes report(35);
+    for (int k = 0; k < ReportCount(DeviceKind::kAddressed32); ++k) {
+        BuildReport(DeviceKind::kAddressed32, k, Image{}, report);
+        ASSERT_TRUE(device->Write(report, 1s).ok);
+    }
+    EXPECT_EQ(listed(), (std::vector<std::string>{"sim:0", "sim:1"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"sim:0", "sim:1"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"sim:0", "sim:2"}));
+}
+
 TEST(SimulatedTransport, CheckReceivedTellsWhatTheDeviceGotWrong) {
     SimulatedTransport sim;
     const int index = sim.AddDevice(DeviceKind::kAddressed32, 35);
