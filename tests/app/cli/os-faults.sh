@@ -84,14 +84,15 @@ check "stderr closed: the console lines went to stdout" grep -q 'Station: fw.hex
 
 # A write stalled in its device, with a 10-minute write timeout: Ctrl-C and SIGTERM end it
 # all the same, for flash, flash --all and the station, with the unit told as interrupted.
-# The tool ends by itself or `timeout` ends it after 60 s (exit 124). SIGINT is restored to
+# The tool ends by itself or `timeout` ends it after 60 s (exit 124). The signal may come
+# before the stalled write or during it: either way the unit is told as interrupted. SIGINT is restored to
 # its default for the child: a background job of a script starts with it ignored.
 stalled="--simulate block64 --simulate-fault stall=3 --write-timeout 600000"
 for signal in INT TERM; do
     for mode in single all watch; do
         rm -f units.csv
         case $mode in
-            single) args="" started=Checksum: told='Download interrupted: sim0 holds a partial image' ;;
+            single) args="" started=Checksum: told='Download interrupted' ;;
             all) args="--all --simulate block64" started=Checksum: told='sim0: .*Download interrupted' ;;
             watch) args="--watch --log units.csv" started='start   port' told='STOPPED' ;;
         esac
