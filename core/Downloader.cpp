@@ -34,8 +34,8 @@ using ImageReader = FileReport (*)(std::istream&, const std::string&, Image&);
 ImageReader ReaderFor(FileForm form) { return form == FileForm::kBin ? &ReadRaw : &ReadHex; }
 
 FileReport ReadStreamed(ImageReader read, const std::filesystem::path& path, Image& out) {
-    std::ifstream file;
-    if (std::string refused = OpenForReading(path, file); !refused.empty()) {
+    InputFile file;
+    if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
         return OpenFailure(std::move(refused));
     }
     return read(file, DisplayName(path), out);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "FileOpen.h"
 #include "RawImageFile.h"
 
 namespace fwu {
@@ -23,14 +24,49 @@ std::string RefuseDirectory(const std::filesystem::path& path, const char* what)
 
 }  // namespace
 
-std::string OpenForReading(const std::filesystem::path& path, std::ifstream& file) {
+void InputFile::Use(std::unique_ptr<std::streambuf> opened) {
+    buffer = std::move(opened);
+    rdbuf(buffer.get());
+}
+
+namespace {
+
+const char* TypeName(FileType type) {
+    switch (type) {
+        case FileType::kFifo: return "a FIFO";
+        case FileType::kDevice: return "a device";
+        case FileType::kSocket: return "a socket";
+        default: return "not a file of data";
+    }
+}
+
+std::string SizeText(std::uintmax_t bytes) {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string OpenForReading(const std::filesystem::path& path, InputFile& file,
+                           std::uintmax_t limit) {
     if (std::string refused = RefuseDirectory(path, "cannot open"); !refused.empty()) {
         return refused;
     }
-    errno = 0;
-    file.open(path, std::ios::in | std::ios::binary);
-    if (file.is_open()) return {};
-    return DisplayName(path) + ": cannot open: " + ErrnoText(errno, "the system refused it");
+    OpenedFile opened = OpenWithoutBlocking(path, limit);
+    const std::string name = DisplayName(path);
+    if (opened.error) return name + ": cannot open: " + opened.error.message();
+    if (opened.type == FileType::kDirectory) {
+        return name + ": cannot open: " + std::make_error_code(std::errc::is_a_directory).message();
+    }
+    if (opened.type != FileType::kRegular) {
+        return name + ": not a regular file (" + TypeName(opened.type) + ")";
+    }
+    if (opened.size > limit) {
+        return name + ": larger than " + SizeText(limit) + ", which no firmware file is";
+    }
+    file.Use(std::move(opened.buffer));
+    return {};
 }
 
 std::string OpenForWriting(const std::filesystem::path& path, std::ofstream& file) {
@@ -47,8 +83,10 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit, 
                           bool& tooLarge) {
     bytes.clear();
     tooLarge = false;
-    std::ifstream file;
-    if (std::string refused = OpenForReading(path, file); !refused.empty()) return refused;
+    InputFile file;
+    if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
+        return refused;
+    }
     std::string chunk(64 * 1024, '\0');
     for (;;) {
         errno = 0;

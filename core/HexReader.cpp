@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 
 #include "FileAccess.h"
 #include "HexLineSource.h"
@@ -213,8 +212,8 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
 }
 
 FileReport ReadHexFile(const std::filesystem::path& path, Image& out) {
-    std::ifstream file;
-    if (std::string refused = OpenForReading(path, file); !refused.empty()) {
+    InputFile file;
+    if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
         return Failure(FileResult::kCannotOpen, std::move(refused));
     }
     return ReadHex(file, DisplayName(path), out);

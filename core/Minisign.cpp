@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -192,7 +191,7 @@ ReadResult<MinisignSignature> ParseSignature(std::string_view text) {
 }
 
 ReadResult<std::string> ReadSmallFile(const std::filesystem::path& path) {
-    std::ifstream file;
+    InputFile file;
     if (std::string refused = OpenForReading(path, file); !refused.empty()) return ReadError{refused};
     std::string text(kMinisignReadLimit, '\0');
     errno = 0;

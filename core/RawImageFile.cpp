@@ -32,8 +32,8 @@ FileReport ReadRaw(std::istream& in, const std::string& name, Image& out) {
 }
 
 FileReport ReadRawFile(const std::filesystem::path& path, Image& out) {
-    std::ifstream file;
-    if (std::string refused = OpenForReading(path, file); !refused.empty()) {
+    InputFile file;
+    if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
         FileReport report;
         report.result = FileResult::kCannotOpen;
         report.message = std::move(refused);
