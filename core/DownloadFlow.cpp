@@ -89,7 +89,7 @@ bool ReadyToSend(CDownloader& downloader, const DownloadRequest& request,
         return false;
     }
     if (std::optional<DownloadOutcome> refused =
-            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
+            RefuseFileNotReadWhole(downloader.GetImageReport())) {
         outcome = std::move(*refused);
         return false;
     }
@@ -134,6 +134,7 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kFailed: return "error";
         case DownloadCode::kStopped: return "interrupted";
         case DownloadCode::kNoEndRecord: return "no_end_record";
+        case DownloadCode::kBadChecksum: return "bad_checksum";
         case DownloadCode::kUntrusted: return "untrusted";
         case DownloadCode::kWrongDevice: return "wrong_device";
     }

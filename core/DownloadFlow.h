@@ -25,13 +25,14 @@ enum class DownloadCode {
     kSent,        // every report was written
     kFailed,      // a report could not be written; the device holds a partial image
     kStopped,     // stopped on request between two reports
-    kNoEndRecord, // the HEX file ends without its end-of-file record: nothing was looked for
+    kNoEndRecord, // the HEX reading ended before an end-of-file record: nothing was looked for
+    kBadChecksum, // a HEX record's checksum is wrong: nothing was looked for
     kUntrusted,   // a good signature by a trusted key is required and missing: nothing sent
     kWrongDevice, // the signed file is not for the device found or chosen: nothing sent
 };
 
 // "no_file", "no_device", "cannot_open", "ok", "error", "interrupted", "no_end_record",
-// "untrusted", "wrong_device": the codes' one
+// "bad_checksum", "untrusted", "wrong_device": the codes' one
 // spelling for scripts (--json, logs).
 std::string_view DownloadCodeName(DownloadCode code);
 

@@ -11,6 +11,7 @@ std::string_view HeadlineOf(DownloadCode code) {
         case DownloadCode::kFailed:
         case DownloadCode::kStopped:
         case DownloadCode::kNoEndRecord:
+        case DownloadCode::kBadChecksum:
         case DownloadCode::kUntrusted:
         case DownloadCode::kWrongDevice: break;
     }
@@ -33,6 +34,7 @@ std::string DetailOf(const DownloadOutcome& outcome, std::string_view retry) {
                    "the device and " +
                    std::string(retry) + ".";
         case DownloadCode::kNoEndRecord:
+        case DownloadCode::kBadChecksum:
             return outcome.reason + ".\n\nCopy or download the file again, and open it again.";
         case DownloadCode::kUntrusted:
         case DownloadCode::kWrongDevice:

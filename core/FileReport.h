@@ -38,7 +38,7 @@ struct FileReport {
     // HEX files: the text ended without an end-of-file (or other ending) record, as a copy or
     // a download cut short does. The image holds what the records read put in it.
     bool endRecordMissing = false;
-    std::string name;          // the file as messages name it
+    std::string name;          // HEX files: the file as messages name it
     long lastLine = 0;         // 1-based number of the file's last line
     std::string lastLineText;  // its first characters, as read
 

@@ -188,6 +188,7 @@ FileReport Failure(FileResult result, std::string message) {
 
 FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
     FileReport report;
+    report.name = name;
     out.fill(kHexFill);
     HexLineSource lines(in);
     HexRecords records(name, out, report);
@@ -205,7 +206,6 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
         return Failure(FileResult::kNotHex, name + ": not an Intel HEX file: no records found");
     }
     report.endRecordMissing = true;
-    report.name = name;
     report.lastLine = lines.LineNumber();
     report.lastLineText = std::move(lastText);
     return report;

@@ -15,7 +15,7 @@ int RunChecksum(const FileOptions& options) {
     Image image;
     FileReport report;
     if (!LoadImageFile(options, image, report)) return kExitFileError;
-    WarnIfNoEndRecord(report);
+    WarnIfNotReadWhole(report);
     fmt::print("{}\n", ChecksumText(ImageChecksum(image)));
     return kExitOk;
 }
@@ -33,7 +33,7 @@ int RunConvert(const FileOptions& options, const std::string& output) {
     FileReport report;
     if (!LoadImageFile(options, image, report)) return kExitFileError;
     WarnIfNoData(options, report);
-    WarnIfNoEndRecord(report);
+    WarnIfNotReadWhole(report);
     const FileReport written = WriteRawFile(PathFromUtf8(output), image);
     if (!written.ok()) {
         PrintError(written.message);

@@ -449,10 +449,11 @@ int RunFlash(const FlashOptions& options) {
         return status;
     }
     WarnIfNoData(options.file, downloader.GetFileReport());
+    WarnIfDropped(options.file, downloader.GetFileReport());
     // The flow's refusal of a file that may be cut short, said once before any waiting,
     // station or device: none would be flashed.
     if (const std::optional<DownloadOutcome> refused =
-            RefuseFileWithoutEndRecord(downloader.GetImageReport())) {
+            RefuseFileNotReadWhole(downloader.GetImageReport())) {
         PrintError("{} {}", kFailureMessage, refused->reason);
         if (options.json && !options.watch) {
             FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),

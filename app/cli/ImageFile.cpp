@@ -1,6 +1,6 @@
 #include "ImageFile.h"
 
-#include "DownloadMessages.h"
+#include "EndRecordCheck.h"
 #include "ExitCode.h"
 #include "LoadReportText.h"
 #include "Messages.h"
@@ -66,8 +66,18 @@ bool HoldsNoData(const FileReport& report, FileFormat format) {
     return format == FileFormat::kBin ? report.rawBytesRead == 0 : report.bytesStored == 0;
 }
 
-void WarnIfNoEndRecord(const FileReport& report) {
-    if (report.endRecordMissing) PrintError("warning: {}", NoEndRecordText(report));
+void WarnIfNotReadWhole(const FileReport& report) {
+    if (const std::optional<std::string> why = NotReadWholeText(report)) {
+        PrintError("warning: {}; it is not flashed", *why);
+    }
+}
+
+void WarnIfDropped(const FileOptions& options, const FileReport& report) {
+    if (report.bytesDropped == 0) return;
+    const bool one = report.bytesDropped == 1;
+    PrintError("warning: {}: {} data byte{} past 0x{:04X}, outside the image: {} not flashed",
+               options.file, report.bytesDropped, one ? " lies" : "s lie", kImageSize - 1,
+               one ? "it is" : "they are");
 }
 
 void WarnIfNoData(const FileOptions& options, const FileReport& report) {

@@ -41,7 +41,10 @@ int LoadIntoDownloader(const FileOptions& options, CDownloader& downloader);
 // True when the loaded file put nothing into the image, which would then flash blank.
 bool HoldsNoData(const FileReport& report, FileFormat format);
 void WarnIfNoData(const FileOptions& options, const FileReport& report);
-// Warns that a HEX file without its end-of-file record may be cut short (and is not flashed).
-void WarnIfNoEndRecord(const FileReport& report);
+// Warns that a HEX file was not read whole (its reading ended before an end-of-file record,
+// or a record checksum is wrong), and so is not flashed.
+void WarnIfNotReadWhole(const FileReport& report);
+// Names the data bytes that lie past the image's end, which are not flashed.
+void WarnIfDropped(const FileOptions& options, const FileReport& report);
 
 }  // namespace fwu::cli

@@ -23,6 +23,7 @@ int RunInfo(const FileOptions& options) {
                                       downloader.GetChecksum()),
                SignatureLine(downloader.GetSignatureCheck()));
     WarnIfNoData(options, report);
+    WarnIfNotReadWhole(report);
     return kExitOk;
 }
 

@@ -114,32 +114,32 @@ TEST(HexReaderFile, CrLfLfAndCrFilesOfManyRecordsReadAlike) {
 
 constexpr std::size_t kMegabytes = 8 * 1024 * 1024;
 
+// Inputs of megabytes: more than any firmware file may be (a file that large is refused
+// before it is read), but the reader itself stays bounded on any stream.
+FileReport ReadHexText(const std::string& text, Image& image) {
+    std::istringstream in(text);
+    return ReadHex(in, "big.hex", image);
+}
+
 TEST(HexReaderFile, MultiMegabyteLineReadsLikeItsStart) {
-    TempDir dir;
     const std::string longLine = HexRecord(0, 0, {0x55}) + std::string(kMegabytes, '7');
-    WriteFile(dir / "long.hex", longLine + "\r\n" + HexRecord(0, 1, {0x66}) + "\r\n");
     Image image;
-    FileReport report = ReadHexFile(dir / "long.hex", image);
+    FileReport report = ReadHexText(longLine + "\r\n" + HexRecord(0, 1, {0x66}) + "\r\n", image);
     ASSERT_TRUE(report.ok()) << report.message;
     EXPECT_TRUE(image == ImageWith(kHexFill, 0, {0x55, 0x66}));
     EXPECT_EQ(report.badChecksumRecords, 0);  // the checksum digits lie in the kept start
 
     // Line numbering goes on correctly after the long line.
-    WriteFile(dir / "long.hex", longLine + "\n:02000000AA\n");
-    report = ReadHexFile(dir / "long.hex", image);
-    EXPECT_EQ(report.message,
-              DisplayName(dir / "long.hex") + ":2: record too short for its byte count");
+    report = ReadHexText(longLine + "\n:02000000AA\n", image);
+    EXPECT_EQ(report.message, "big.hex:2: record too short for its byte count");
 }
 
 TEST(HexReaderFile, InputWithoutAnyLineEnd) {
-    TempDir dir;
     Image image;
-    WriteFile(dir / "text.hex", std::string(kMegabytes, 'x'));
-    EXPECT_EQ(ReadHexFile(dir / "text.hex", image).result, FileResult::kNotHex);
+    EXPECT_EQ(ReadHexText(std::string(kMegabytes, 'x'), image).result, FileResult::kNotHex);
 
     // One endless record line: its first 16 data bytes (all 0xAA) are all it has.
-    WriteFile(dir / "endless.hex", ":10000000" + std::string(kMegabytes, 'A'));
-    const FileReport report = ReadHexFile(dir / "endless.hex", image);
+    const FileReport report = ReadHexText(":10000000" + std::string(kMegabytes, 'A'), image);
     ASSERT_TRUE(report.ok()) << report.message;
     Image expected = ImageWith(kHexFill);
     std::fill_n(expected.begin(), 16, std::uint8_t{0xAA});

@@ -11,6 +11,9 @@ fwu_add_test(core_trusted_comment_test
 fwu_add_test(core_regular_files_test
     SOURCES RegularFilesTest.cpp ImageTestFiles.cpp
     LIBS fwu_core)
+fwu_add_test(core_read_whole_test
+    SOURCES ReadWholeTest.cpp ImageTestFiles.cpp
+    LIBS fwu_core)
 fwu_add_test(core_downloader_image_test
     SOURCES DownloaderImageTest.cpp ImageTestFiles.cpp
     LIBS fwu_core)
