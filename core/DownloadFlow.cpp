@@ -88,12 +88,14 @@ bool ReadyToSend(CDownloader& downloader, const DownloadRequest& request,
         outcome.reason = "no firmware file is loaded";
         return false;
     }
+    // A signed file changed after signing often breaks a record checksum too: the signature
+    // says what happened to it, so it is judged first.
+    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) return false;
     if (std::optional<DownloadOutcome> refused =
             RefuseFileNotReadWhole(downloader.GetImageReport())) {
         outcome = std::move(*refused);
         return false;
     }
-    if (RefuseUntrusted(downloader.GetSignatureCheck(), outcome)) return false;
     if (downloader.StopRequested()) {
         // Asked before the flow began (while the caller waited for the device): nothing is
         // opened, nothing is sent.

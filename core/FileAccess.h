@@ -30,10 +30,13 @@ private:
     std::unique_ptr<std::streambuf> buffer;
 };
 
-// Opens `path` for binary reading: only a regular file of at most `limit` bytes, opened
-// without blocking (a FIFO, a device or a socket is refused unread, so no program waits on
-// one); no more than `limit` bytes are read from it, even if it grows. On failure returns "<file>: cannot open: <reason>", "<file>: not a regular file (a
-// FIFO)" or "<file>: larger than 1 MB, ...", on success an empty string.
+// Opens `path` for binary reading: only a regular file, opened without blocking (a FIFO, a
+// device or a socket is refused unread, so no program waits on one). A firmware file passes
+// kMaxFirmwareFileSize as `limit`: a larger file is refused, and no more than that is read
+// even if the file grows. On failure returns "<file>: cannot open: <reason>", "<file>: not a
+// regular file (a FIFO)" or "<file>: larger than 1 MB, which no firmware file is", on success
+// an empty string. A directory is refused before the open, because some systems open it
+// fine and only fail the first read.
 std::string OpenForReading(const std::filesystem::path& path, InputFile& file,
                            std::uintmax_t limit = UINTMAX_MAX);
 

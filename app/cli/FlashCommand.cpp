@@ -450,10 +450,11 @@ int RunFlash(const FlashOptions& options) {
     }
     WarnIfNoData(options.file, downloader.GetFileReport());
     WarnIfDropped(options.file, downloader.GetFileReport());
-    // The flow's refusal of a file that may be cut short, said once before any waiting,
-    // station or device: none would be flashed.
+    // The flow's refusal of a file not read whole, said once before any waiting, station or
+    // device: none would be flashed. A refused signature goes first, as in the flow.
     if (const std::optional<DownloadOutcome> refused =
-            RefuseFileNotReadWhole(downloader.GetImageReport())) {
+            RefuseFileNotReadWhole(downloader.GetImageReport());
+        refused && !downloader.GetSignatureCheck().Refused()) {
         PrintError("{} {}", kFailureMessage, refused->reason);
         if (options.json && !options.watch) {
             FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),

@@ -108,7 +108,7 @@ TEST(ReadWhole, TheRefusalIsADownloadErrorWithItsReason) {
     const std::optional<DownloadOutcome> refused = RefuseFileNotReadWhole(ReadHex(in, "fw.hex", image));
     ASSERT_TRUE(refused);
     EXPECT_EQ(DownloadCodeName(refused->code), "bad_checksum");
-    EXPECT_EQ(DownloadMessage(*refused),
+    EXPECT_EQ(DownloadMessage(*refused, "try again"),
               "Download error!\n\nfw.hex: line 12: the record's checksum is wrong; nothing was "
               "flashed.\n\nCopy or download the file again, and open it again.");
 }

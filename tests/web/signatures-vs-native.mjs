@@ -68,7 +68,8 @@ const cases = [
     ['no signature while a key is trusted', 'unsigned.hex', '', ['a.pub'], 'none', 'untrusted', 'untrusted'],
     ['an empty .minisig', 'fw.hex', 'empty.minisig', ['a.pub'], 'unreadable', 'untrusted', 'untrusted'],
     ['a truncated .minisig', 'fw.hex', 'truncated.minisig', ['a.pub'], 'unreadable', 'untrusted', 'untrusted'],
-    ['a huge .minisig', 'fw.hex', 'huge.minisig', ['a.pub'], 'unreadable', 'untrusted', 'untrusted'],
+    // As minisign reads it: four lines, and nothing of what follows them.
+    ['a huge .minisig', 'fw.hex', 'huge.minisig', ['a.pub'], 'good', 'ok', 'wrong_device'],
     ['a binary .minisig', 'fw.hex', 'binary.minisig', ['a.pub'], 'unreadable', 'untrusted', 'untrusted'],
     ['a good signature and no trusted key', 'fw.hex', 'fw.hex.minisig', [], 'unknown_key', 'ok', 'ok'],
 ];

@@ -172,5 +172,22 @@ TEST_F(SigningTest, EveryFormOfFlashAppliesForToEachDevice) {
     EXPECT_THAT(untrustedStation.out, Not(HasSubstr("start")));
 }
 
+// A byte changed after signing breaks its record's checksum too: the signature, which says
+// what happened to the file, is what refuses it.
+TEST_F(SigningTest, AFileChangedAfterSigningIsUntrustedBeforeItsChecksumsAreJudged) {
+    maker->Sign(FullHex());
+    std::string text = HexText(PatternImage());
+    text[10] = text[10] == '0' ? '1' : '0';
+    File("full.hex", text);
+    for (const std::vector<std::string>& flash :
+         {std::vector<std::string>{"flash", FullHex(), "--simulate", "chunk8"},
+          {"flash", FullHex(), "--watch", "--count", "1", "--simulate", "chunk8"}}) {
+        const RunResult result = Run(Trusting(flash));
+        EXPECT_EQ(result.exitCode, 5) << flash[2];
+        EXPECT_THAT(result.out + result.err, HasSubstr("does not match its signature")) << flash[2];
+        EXPECT_THAT(result.out + result.err, Not(HasSubstr("checksum is wrong"))) << flash[2];
+    }
+}
+
 }  // namespace
 }  // namespace fwu::test
