@@ -26,5 +26,25 @@ while read -r command word; do
     fi
 done <<< "$words"
 
+# The SYNOPSIS shows every command, and on that command's own lines every long option its
+# --help offers (the program's own options anywhere in it).
+name=$(basename "$program")
+synopsis=$(awk '/^SYNOPSIS$/ { on = 1; next } /^[A-Z][A-Z ]+$/ { on = 0 } on' <<< "$text")
+[ -n "$synopsis" ] || fail "the page has no SYNOPSIS"
+while read -r command word; do
+    if [ "$command" = - ] && [[ $word != -* ]]; then
+        grep -qE "^ *$name $word( |$)" <<< "$synopsis" && echo "ok: SYNOPSIS shows $word" ||
+            fail "the SYNOPSIS has no line for the command $word"
+        continue
+    fi
+    [[ $word == --* && $word != --help ]] || continue
+    if [ "$command" = - ]; then lines=$synopsis; else lines=$(grep -E "^ *$name $command( |$)" <<< "$synopsis"); fi
+    if grep -qE -- "(^|[^[:alnum:]-])${word}([^[:alnum:]-]|$)" <<< "$lines"; then
+        echo "ok: SYNOPSIS of ${command/#-/$name} shows $word"
+    else
+        fail "the SYNOPSIS of ${command/#-/$name} lacks $word, which its --help offers"
+    fi
+done <<< "$words"
+
 [ "$failures" -eq 0 ] && echo "manual page check passed" || echo "manual page check: $failures failed"
 exit $((failures > 0))
