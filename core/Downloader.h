@@ -71,8 +71,10 @@ public:
     const FileReport& GetImageReport() const;
 
     // --- Device side -------------------------------------------------------------------
-    // Closes any open device and opens the first supported one in device kind table order.
-    // Always true; IsDeviceOpen() tells whether a device was found.
+    // Closes any open device and opens the one ChooseDevice (DeviceChoice.h) chooses for the
+    // loaded file: the first usable supported device in device kind table order, a device
+    // the file is signed for before one it is not. Always true; IsDeviceOpen() tells whether
+    // a device was found.
     bool FindDevice();
     // Closes any open device and opens the supported device at `path` (a path from the
     // transport's list). False when it is not present, cannot be opened or is not one of the
@@ -107,7 +109,7 @@ public:
     std::optional<DeviceKind> GetDeviceKind() const;
     const CHidDevice& GetDevice() const { return device; }
     // The supported devices that the last FindDevice or OpenDevice found present but could
-    // not open, each with the system's reason in openError.
+    // not open (or the listing said so), each with the system's reason in openError.
     const std::vector<InterfaceInfo>& GetUnopenableDevices() const { return unopenable; }
     // Whether the device the last OpenDevice asked for was present at all.
     bool WasDevicePresent() const { return device.WasPathPresent(); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceChoice.h"
 #include "Downloader.h"
 #include "ReportFraming.h"
 
@@ -66,16 +67,35 @@ private:
 
 }  // namespace
 
+// The rows in search order, each row's chosen devices opened in turn; a row that ends
+// without one traces so, as a search by IDs does at the end of the list. Only the chosen
+// devices are opened, each once: never an interface that is not ours (a keyboard, a security
+// key), nor one the listing says cannot be used.
 bool CDownloader::FindDevice() {
     CloseDevice();
     unopenable.clear();
-    for (const DeviceKindRow& row : kDeviceKindTable) {
-        const bool found = device.Open(row.vendorId, row.productId, 0);
-        const std::vector<InterfaceInfo>& skipped = device.GetUnopenable();
-        unopenable.insert(unopenable.end(), skipped.begin(), skipped.end());
-        if (!found) continue;
-        deviceKind = row.kind;
+    HidTransport& transport = device.Transport();
+    const InterfaceList list = transport.ListInterfaces();
+    if (list.end == ListEnd::kNoList) {
+        transport.Trace("Can't find any device\n");
         return true;
+    }
+    const FirmwareClaims claims = ClaimsToHonour(signatureCheck);
+    const DeviceChoice choice = ChooseDevice(list.interfaces, {}, claims);
+    for (const InterfaceInfo& info : choice.unusable) {
+        if (!info.canOpen) unopenable.push_back(info);
+    }
+    std::size_t next = 0;
+    for (const DeviceKindRow& row : SearchOrder(claims)) {
+        for (; next < choice.units.size() && IsOfRow(choice.units[next], row); ++next) {
+            if (device.OpenInterface(choice.units[next])) {
+                deviceKind = row.kind;
+                return true;
+            }
+            const std::vector<InterfaceInfo>& skipped = device.GetUnopenable();
+            unopenable.insert(unopenable.end(), skipped.begin(), skipped.end());
+        }
+        if (list.end == ListEnd::kComplete) transport.Trace("Request interface data error\n");
     }
     return true;
 }

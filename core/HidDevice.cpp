@@ -53,15 +53,29 @@ bool CHidDevice::OpenPath(const std::string& path) {
         openError = list.end == ListEnd::kNoList ? list.error : "the device is not present";
         return false;
     }
+    return OpenInterface(*found);
+}
+
+bool CHidDevice::OpenInterface(const InterfaceInfo& info) {
+    handle.reset();
+    opened = {};
+    unopenable.clear();
+    openError.clear();
     std::unique_ptr<HidConnection> connection =
-        OpenListed(*found, found->attributes.vendorId, found->attributes.productId);
+        OpenListed(info, info.attributes.vendorId, info.attributes.productId);
     if (!connection) return false;
     if (!ReadDescription(*connection)) {
         openError = "the device's attributes or capabilities cannot be read";
         openErrorCode = SystemErrorCode::kOther;
         return false;
     }
-    Keep(std::move(connection), *found);
+    // A node freed by one device may already be another's.
+    if (info.attributesKnown && (attributes.vendorId != info.attributes.vendorId ||
+                                 attributes.productId != info.attributes.productId)) {
+        openError = "another device has taken its place";
+        return false;
+    }
+    Keep(std::move(connection), info);
     return true;
 }
 
@@ -87,6 +101,7 @@ void CHidDevice::Keep(std::unique_ptr<HidConnection> connection, InterfaceInfo i
     opened.attributes = attributes;
     opened.attributesKnown = true;
     opened.outputReportByteLength = caps.outputReportByteLength;
+    opened.capsKnown = true;
     opened.canOpen = true;
     opened.openError.clear();
     opened.openErrorCode = SystemErrorCode::kNone;

@@ -35,6 +35,11 @@ public:
     // Opens the present interface at `path`, whatever its IDs; false when it is not present
     // or cannot be opened (GetOpenError() says why).
     bool OpenPath(const std::string& path);
+    // Opens `info`, an interface of a listing just made, without listing again; false when it
+    // cannot be opened, its attributes or capabilities cannot be read, or its IDs are no
+    // longer those listed (GetOpenError() says why).
+    bool OpenInterface(const InterfaceInfo& info);
+    HidTransport& Transport() const { return transport; }
     void Close();
     bool IsOpen() const;
 

@@ -94,6 +94,7 @@ struct InterfaceInfo {
     HidAttributes attributes;
     bool attributesKnown = false;
     std::uint16_t outputReportByteLength = 0;
+    bool capsKnown = false;  // the capabilities (outputReportByteLength) could be read
     std::string serialNumber;  // the device's serial number string
     std::string usbPort;       // "1-2.3" (Linux), "Port_#0002.Hub_#0001" (Windows)
     std::string manufacturer;

@@ -67,7 +67,8 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
                     "first; all without N): write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
                     "busy[=TEXT] (cannot be opened, in the system's words TEXT), length=L, pace=MS, arrive=MS, leave=MS, locked=MS, "
                     "after=N (appears once device N is flashed or gone), listings=K (gone after K "
-                    "listings), serial=S, port=P, path=P, cutlist (the listing ends before it) (repeatable)")
+                    "listings), serial=S, port=P, path=P, cutlist (the listing ends before it), "
+                    "nocaps (its capabilities cannot be read) (repeatable)")
         ->option_text("[N:]FAULT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

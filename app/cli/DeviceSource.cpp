@@ -66,13 +66,7 @@ std::unique_ptr<DeviceChanges> DeviceSource::WatchChanges() const {
 }
 
 std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() {
-    return ListSupported().interfaces;
-}
-
-InterfaceList DeviceSource::ListSupported() {
-    InterfaceList list = transport->ListInterfaces();
-    list.interfaces = SupportedOnly(list.interfaces);
-    return list;
+    return SupportedOnly(transport->ListInterfaces().interfaces);
 }
 
 bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {

@@ -42,8 +42,6 @@ public:
 
     // Every present interface that is one of ours, in enumeration order.
     std::vector<InterfaceInfo> SupportedInterfaces();
-    // The same, with how the listing ended: only a complete one tells that a device is gone.
-    InterfaceList ListSupported();
 
 private:
     DeviceSource() = default;

@@ -1,16 +1,21 @@
-// Exit statuses of firmware-update; scripts rely on them, so they never change.
+// Exit statuses of firmware-update; scripts rely on them, so they never change. Their one
+// home is the core's ExitStatus (Outcomes.h), which also decides what several outcomes give.
 #pragma once
+
+#include "Outcomes.h"
 
 namespace fwu::cli {
 
 enum ExitCode : int {
-    kExitOk = 0,
-    kExitDownloadFailed = 1,  // a download (or a dry run) failed
-    kExitUsage = 2,           // the command line is wrong
-    kExitFileError = 3,       // a firmware file cannot be read or written, or is malformed
-    kExitNoDevice = 4,        // no supported device that could be opened
-    kExitUntrusted = 5,       // refused by the trust policy: signature or device not allowed
-    kExitInterrupted = 130,   // stopped by Ctrl-C (128 + SIGINT, as shells report it)
+    kExitOk = static_cast<int>(ExitStatus::kOk),
+    kExitDownloadFailed = static_cast<int>(ExitStatus::kDownloadFailed),
+    kExitUsage = static_cast<int>(ExitStatus::kUsage),
+    kExitFileError = static_cast<int>(ExitStatus::kFileError),
+    kExitNoDevice = static_cast<int>(ExitStatus::kNoDevice),
+    kExitUntrusted = static_cast<int>(ExitStatus::kRefused),
+    kExitInterrupted = static_cast<int>(ExitStatus::kInterrupted),
 };
+
+inline int ExitCodeOf(OverallResult result) { return static_cast<int>(ExitStatusOf(result)); }
 
 }  // namespace fwu::cli

@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "Commands.h"
+#include "DeviceChoice.h"
 #include "DeviceSource.h"
 #include "DownloadMessages.h"
 #include "EndRecordCheck.h"
@@ -79,6 +80,8 @@ private:
     bool Chosen() const { return !options.selector.Empty() || options.all; }
     bool Wait();
     bool ReadyDevicePresent();
+    // The devices the command line means, among `present`.
+    DeviceChoice Choose(const std::vector<InterfaceInfo>& present) const;
     std::optional<std::vector<InterfaceInfo>> ChooseTargets();
     bool CheckNamedPath();
     int FlashFirst();
@@ -97,6 +100,9 @@ private:
     CDownloader& downloader;
     FlashSummary summary;
     bool abandoned = false;
+    // What ended the run before its devices could tell (no device, the wait interrupted, an
+    // ambiguous choice); otherwise the devices' outcomes decide.
+    std::optional<OverallResult> decided;
 };
 
 int FlashSession::Run() {
@@ -108,7 +114,7 @@ int FlashSession::Run() {
     if (!source.CanReachDevices()) {
         PrintError("Can't open device!");
         DeviceSource::TellNoBackend();
-        summary.result = "no_device";
+        decided = OverallResult::kNoDevice;
         summary.reason = "this build has no HID backend";
         return Finish();
     }
@@ -122,10 +128,15 @@ int FlashSession::Run() {
 
 // --- Waiting and choosing ----------------------------------------------------------------
 
+DeviceChoice FlashSession::Choose(const std::vector<InterfaceInfo>& present) const {
+    return ChooseDevice(present, {options.selector, options.all},
+                        ClaimsToHonour(downloader.GetSignatureCheck()));
+}
+
 bool FlashSession::ReadyDevicePresent() {
-    const std::vector<InterfaceInfo> chosen = Select(source.SupportedInterfaces(), options.selector);
-    return std::any_of(chosen.begin(), chosen.end(),
-                       [](const InterfaceInfo& info) { return info.canOpen; });
+    const DeviceChoice choice = Choose(source.Transport().ListInterfaces().interfaces);
+    return choice.code == ChoiceCode::kChosen &&
+           std::any_of(choice.units.begin(), choice.units.end(), Usable);
 }
 
 bool FlashSession::Wait() {
@@ -145,7 +156,7 @@ bool FlashSession::Wait() {
         const bool last = !forever && next > deadline;
         if (!SleepUntil(last ? deadline : next)) {
             PrintError("interrupted while waiting for a device: nothing was flashed");
-            summary.result = "interrupted";
+            decided = OverallResult::kInterrupted;
             summary.reason = "interrupted while waiting for a device";
             return false;
         }
@@ -173,7 +184,7 @@ bool FlashSession::CheckNamedPath() {
         return true;
     }
     PrintError("{} (`firmware-update list` shows the supported devices attached)", why);
-    summary.result = "no_device";
+    decided = OverallResult::kNoDevice;
     summary.reason = why;
     return false;
 }
@@ -182,26 +193,28 @@ bool FlashSession::CheckNamedPath() {
 // chose none or (without --all) more than one.
 std::optional<std::vector<InterfaceInfo>> FlashSession::ChooseTargets() {
     if (!CheckNamedPath()) return std::nullopt;
-    const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
-    const std::vector<InterfaceInfo> chosen = Select(supported, options.selector);
-    if (chosen.empty()) {
-        if (supported.empty()) {
-            TellNoDevice({});
-            return std::nullopt;
-        }
+    const std::vector<InterfaceInfo> present = source.Transport().ListInterfaces().interfaces;
+    const DeviceChoice choice = Choose(present);
+    const std::vector<InterfaceInfo>& chosen = choice.units;
+    if (choice.code == ChoiceCode::kNoDevice) {
+        TellNoDevice({});
+        return std::nullopt;
+    }
+    if (choice.code == ChoiceCode::kNoMatch) {
+        const std::vector<InterfaceInfo> supported = SupportedOnly(present);
         PrintError("Can't open device!");
         PrintError("no supported device matches {}; present:", options.selector.Describe());
         for (const InterfaceInfo& info : supported) PrintAdvice("  " + Candidate(info) + "\n");
-        summary.result = "no_device";
+        decided = OverallResult::kNoDevice;
         summary.reason = "no supported device matches " + options.selector.Describe();
         return std::nullopt;
     }
-    if (chosen.size() > 1 && !options.all) {
+    if (choice.code == ChoiceCode::kAmbiguous) {
         PrintError("{} supported devices match{}; nothing was flashed. Choose one with --serial, "
                    "--port or --device (or flash them all with --all):",
                    chosen.size(), options.selector.Empty() ? "" : " " + options.selector.Describe());
         for (const InterfaceInfo& info : chosen) PrintAdvice("  " + Candidate(info) + "\n");
-        summary.result = "ambiguous";
+        decided = OverallResult::kAmbiguous;
         summary.reason = fmt::format("{} supported devices match", chosen.size());
         return std::nullopt;
     }
@@ -378,7 +391,7 @@ void FlashSession::TellNoDevice(const std::string& reason) {
     if (!reason.empty()) PrintError(reason);
     const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
     ExplainNoDevice(supported);
-    summary.result = "no_device";
+    decided = OverallResult::kNoDevice;
     summary.reason = "Can't open device! ";
     if (!reason.empty()) {
         summary.reason += reason;
@@ -392,30 +405,16 @@ void FlashSession::TellNoDevice(const std::string& reason) {
 
 // The exit status from what happened to every device; sets the summary's overall result.
 int FlashSession::Status() {
-    const std::vector<DownloadOutcome>& devices = summary.devices;
-    const auto all = static_cast<std::ptrdiff_t>(devices.size());
-    if (summary.result == "ambiguous") return kExitUsage;
-    if (summary.result == "interrupted" || CountOf(devices, DownloadCode::kStopped) > 0) {
-        summary.result = "interrupted";
-        return kExitInterrupted;
+    OutcomeTally tally;
+    for (const DownloadOutcome& outcome : summary.devices) tally.Add(outcome);
+    if (decided) {
+        summary.result = *decided;
+    } else if (tally.Total() == 0) {
+        summary.result = OverallResult::kNoDevice;
+    } else {
+        summary.result = tally.Result();
     }
-    if (summary.result == "no_device" || CountOf(devices, DownloadCode::kCannotOpen) == all) {
-        summary.result = "no_device";
-        return kExitNoDevice;
-    }
-    if (const auto refused = CountOf(devices, DownloadCode::kUntrusted) +
-                             CountOf(devices, DownloadCode::kWrongDevice);
-        refused > 0) {
-        summary.result = refused == CountOf(devices, DownloadCode::kUntrusted) ? "untrusted"
-                                                                               : "wrong_device";
-        return kExitUntrusted;
-    }
-    if (CountOf(devices, DownloadCode::kSent) == all) {
-        summary.result = "ok";
-        return kExitOk;
-    }
-    summary.result = "error";
-    return kExitDownloadFailed;
+    return ExitCodeOf(summary.result);
 }
 
 // The exit status, and the JSON document when asked for.
@@ -458,7 +457,7 @@ int RunFlash(const FlashOptions& options) {
         PrintError("{} {}", kFailureMessage, refused->reason);
         if (options.json && !options.watch) {
             FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),
-                                 std::string(DownloadCodeName(refused->code)), refused->reason,
+                                 OverallResult::kNoEndRecord, refused->reason,
                                  downloader.GetSignatureCheck(), {}};
             PrintFlashJson(summary);
         }

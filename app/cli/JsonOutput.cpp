@@ -102,7 +102,7 @@ void PrintFlashJson(const FlashSummary& summary) {
     Print(json{
         {"file", summary.file},
         {"checksum", summary.checksum},
-        {"result", summary.result},
+        {"result", std::string(OverallResultName(summary.result))},
         {"reason", summary.reason},
         {"signature", ToJson(summary.signature)},
         {"devices", devices},

@@ -7,6 +7,7 @@
 
 #include "DownloadFlow.h"
 #include "HidTransport.h"
+#include "Outcomes.h"
 #include "TrustPolicy.h"
 #include "UnitLog.h"
 
@@ -20,9 +21,7 @@ void PrintListJson(const std::vector<InterfaceInfo>& interfaces);
 struct FlashSummary {
     std::string file;
     std::string checksum;
-    // "ok", "error", "no_device", "interrupted", "ambiguous", "untrusted", "wrong_device",
-    // "no_end_record"
-    std::string result;
+    OverallResult result = OverallResult::kOk;  // printed as OverallResultName
     std::string reason;  // why, when the result is not "ok"
     SignatureCheck signature;
     std::vector<DownloadOutcome> devices;

@@ -62,6 +62,7 @@ public:
         info.attributes = {choice.vendorId, choice.productId, 0};
         info.attributesKnown = true;
         info.outputReportByteLength = length;
+        info.capsKnown = true;
         info.canOpen = true;
         list.interfaces.push_back(info);
         return list;

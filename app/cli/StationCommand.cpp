@@ -14,6 +14,7 @@
 #include <fmt/core.h>
 
 #include "Commands.h"
+#include "DeviceChoice.h"
 #include "DeviceSource.h"
 #include "ExitCode.h"
 #include "JsonOutput.h"
@@ -75,6 +76,9 @@ private:
     void TellStart(const InterfaceInfo& device) const;
     bool Finish(const DownloadOutcome& outcome);
     int Summary() const;
+    int Passed() const { return tally.Count(DownloadCode::kSent); }
+    // Every unit that neither passed nor was stopped: refused ones too.
+    int Failed() const { return tally.Total() - Passed() - tally.Count(DownloadCode::kStopped); }
 
     const FlashOptions& options;
     DeviceSource& source;
@@ -83,9 +87,7 @@ private:
     std::string checksum;
     std::set<std::string> flashed;  // UnitKey of the units done while they stay plugged
     int started = 0;
-    int passed = 0;
-    int failed = 0;
-    int stopped = 0;
+    OutcomeTally tally;
     int unlogged = 0;
     bool logBroken = false;
 };
@@ -138,8 +140,10 @@ int Station::Run() {
 }
 
 void Station::StartNewUnits() {
-    const InterfaceList listed = source.ListSupported();
-    const std::vector<InterfaceInfo> present = Select(listed.interfaces, options.selector);
+    const InterfaceList listed = source.Transport().ListInterfaces();
+    // Every unit the selector matches: each is judged against the file's for: on its own.
+    const std::vector<InterfaceInfo> present =
+        ChooseDevice(listed.interfaces, {options.selector, true}, {}).units;
     // A unit that has been unplugged may be flashed again when it comes back. Only a
     // complete listing tells that it is gone: one cut short misses units still plugged.
     if (listed.end == ListEnd::kComplete) std::erase_if(flashed, [&](const std::string& key) {
@@ -174,13 +178,7 @@ bool Station::Finish(const DownloadOutcome& outcome) {
     const UnitRecord record{std::chrono::system_clock::now(), options.file.file, checksum, outcome};
     std::string logError;
     const bool logged = log.Append(record, logError);
-    if (outcome.code == DownloadCode::kSent) {
-        ++passed;
-    } else if (outcome.code == DownloadCode::kStopped) {
-        ++stopped;
-    } else {
-        ++failed;
-    }
+    tally.Add(outcome);
     if (options.json) {
         PrintUnitJson(record, logged ? std::string() : logError);
     } else {
@@ -188,7 +186,7 @@ bool Station::Finish(const DownloadOutcome& outcome) {
                                        ResultWord(outcome.code), UnitName(outcome.device),
                                        static_cast<double>(outcome.duration.count()) / 1000.0);
         if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
-        if (StdoutIsTerminal()) line += fmt::format("  [passed {}, failed {}]", passed, failed);
+        if (StdoutIsTerminal()) line += fmt::format("  [passed {}, failed {}]", Passed(), Failed());
         PrintOut(line + "\n");
     }
     if (logged) return true;
@@ -201,12 +199,12 @@ bool Station::Finish(const DownloadOutcome& outcome) {
 
 int Station::Summary() const {
     if (!options.json) {
-        PrintError("station ended: {} passed, {} failed, {} stopped{}", passed, failed, stopped,
+        PrintError("station ended: {} passed, {} failed, {} stopped{}", Passed(), Failed(),
+                   tally.Count(DownloadCode::kStopped),
                    unlogged > 0 ? fmt::format(", {} not in the log", unlogged) : "");
     }
     if (logBroken) return kExitFileError;
-    if (stopped > 0) return kExitInterrupted;
-    return failed > 0 ? kExitDownloadFailed : kExitOk;
+    return ExitCodeOf(tally.Result());
 }
 
 }  // namespace

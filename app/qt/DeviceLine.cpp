@@ -1,6 +1,7 @@
 #include "DeviceLine.h"
 
 
+#include "DeviceChoice.h"
 #include "DeviceIdentity.h"
 #include "DownloadMessages.h"
 #include "SystemError.h"
@@ -15,21 +16,6 @@ QString Identity(const InterfaceInfo& info) {
     if (info.serialNumber.empty()) return identity + QStringLiteral(", no serial number");
     return identity + QStringLiteral(", serial number ") +
            QString::fromStdString(Printable(info.serialNumber));
-}
-
-// The first interface of `present` that the device kind table's search reaches, among
-// those that open (`canOpen`) or those that do not.
-const InterfaceInfo* FirstInTableOrder(const std::vector<InterfaceInfo>& present, bool canOpen) {
-    for (const DeviceKindRow& row : kDeviceKindTable) {
-        for (const InterfaceInfo& info : present) {
-            if (info.canOpen == canOpen && info.attributesKnown &&
-                info.attributes.vendorId == row.vendorId &&
-                info.attributes.productId == row.productId) {
-                return &info;
-            }
-        }
-    }
-    return nullptr;
 }
 
 QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
@@ -52,20 +38,25 @@ QString Advice(const InterfaceInfo& info, const std::string& udevRule) {
 
 }  // namespace
 
-QString DescribeDevices(const InterfaceList& list, const std::string& udevRule) {
+QString DescribeDevices(const InterfaceList& list, const std::string& udevRule,
+                        const FirmwareClaims& claims) {
     if (list.end == ListEnd::kNoList) {
         return QStringLiteral("The system's HID devices cannot be listed (%1).")
             .arg(QString::fromStdString(list.error));
     }
-    const std::vector<InterfaceInfo>& present = list.interfaces;
-    if (const InterfaceInfo* ready = FirstInTableOrder(present, true)) {
-        return Identity(*ready);
-    }
-    if (const InterfaceInfo* locked = FirstInTableOrder(present, false)) {
-        return Identity(*locked) +
+    const DeviceChoice choice = ChooseDevice(list.interfaces, {}, claims);
+    if (choice.code == ChoiceCode::kChosen) return Identity(choice.units.front());
+    for (const InterfaceInfo& locked : choice.unusable) {
+        if (locked.canOpen) continue;
+        return Identity(locked) +
                QStringLiteral(": attached, but it cannot be opened (%1). ")
-                   .arg(QString::fromStdString(locked->openError)) +
-               Advice(*locked, udevRule);
+                   .arg(QString::fromStdString(locked.openError)) +
+               Advice(locked, udevRule);
+    }
+    if (!choice.unusable.empty()) {
+        return Identity(choice.unusable.front()) +
+               QStringLiteral(": attached, but its capabilities cannot be read. Unplug the "
+                              "device and plug it in again.");
     }
     return QStringLiteral("No supported device is attached.");
 }
@@ -97,9 +88,14 @@ void DeviceWatcher::OnFolderChanged() {
     recheckTimer.start();
 }
 
+void DeviceWatcher::SetClaims(FirmwareClaims fileClaims) {
+    claims = std::move(fileClaims);
+    Refresh();
+}
+
 void DeviceWatcher::Refresh() {
     if (paused) return;
-    const QString fresh = DescribeDevices(transport.ListInterfaces(), InstalledUdevRule());
+    const QString fresh = DescribeDevices(transport.ListInterfaces(), InstalledUdevRule(), claims);
     if (fresh == text) return;
     text = fresh;
     emit textChanged(text);

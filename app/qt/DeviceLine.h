@@ -10,15 +10,17 @@
 #include <QString>
 #include <QTimer>
 
+#include "FirmwareClaims.h"
 #include "HidTransport.h"
 
 namespace fwu::qt {
 
-// The line for the interfaces present now (`list`, in enumeration order). Download takes the first
-// interface that opens, trying the device kind table's rows in order, so the line names that
-// one. With none that opens but a supported one present, it says which and what to do:
-// `udevRule` is InstalledUdevRule() (UdevRule.h).
-QString DescribeDevices(const InterfaceList& list, const std::string& udevRule);
+// The line for the interfaces present now (`list`, in enumeration order): the device that
+// Download would flash with a file of these `claims`, as ChooseDevice (DeviceChoice.h)
+// chooses it for Download too. With none usable but a supported one present, it says which
+// and what to do: `udevRule` is InstalledUdevRule() (UdevRule.h).
+QString DescribeDevices(const InterfaceList& list, const std::string& udevRule,
+                        const FirmwareClaims& claims = {});
 
 // Lists the transport's interfaces on the user-interface thread and emits the line whenever
 // it changes. With a folder to watch (the system's /dev) it re-lists when the folder
@@ -35,6 +37,9 @@ public:
     // Paused, the line stays as it is; resuming lists at once.
     void SetPaused(bool paused);
     void Refresh();
+    // The loaded file's claims (ClaimsToHonour of its signature check): the line names the
+    // device Download would choose for that file.
+    void SetClaims(FirmwareClaims claims);
 
     static constexpr int kPollMs = 500;
     static constexpr int kSettleMs = 100;   // after a folder change, before listing
@@ -52,6 +57,7 @@ private:
     QTimer settleTimer;
     QTimer recheckTimer;
     QString text;
+    FirmwareClaims claims;
     bool paused = false;
 };
 

@@ -29,8 +29,8 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
         QStringLiteral("simulate-fault"),
         QStringLiteral("A fault or property of simulated device N, as the command-line tool "
                        "takes it: [N:]write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
-                       "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P; "
-                       "repeatable."),
+                       "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, serial=S, port=P, "
+                       "nocaps; repeatable."),
         QStringLiteral("FAULT"));
     const QCommandLineOption trustedKey(
         QStringLiteral("trusted-key"),

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include "AboutDialog.h"
+#include "DeviceChoice.h"
 #include "DeviceLine.h"
 #include "ProgramIcon.h"
 #include "SignatureMessages.h"
@@ -207,6 +208,8 @@ bool UpdaterWindow::Load(const QString& path, bool raw) {
         return false;
     }
     ShowLoadedFile(path);
+    // Download chooses among the devices by what the file is signed for; so does the line.
+    watcher.SetClaims(ClaimsToHonour(downloader.GetSignatureCheck()));
     return true;
 }
 

@@ -64,6 +64,7 @@ InterfaceList WebHidTransport::ListInterfaces() {
     info.attributes = {chosen->vendorId, chosen->productId, 0};
     info.attributesKnown = true;
     info.outputReportByteLength = chosen->outputReportByteLength;
+    info.capsKnown = true;
     info.product = chosen->product;
     info.canOpen = true;
     list.interfaces.push_back(std::move(info));

@@ -86,6 +86,44 @@ TEST_F(DownloadTest, TableOrderBeatsEnumerationOrder) {
     EXPECT_FALSE(sim.State(1).open);
 }
 
+// Opening a keyboard or a security key reaches its driver: the search opens only the device
+// it takes, once, and still traces the end of each row it searched in vain.
+TEST_F(DownloadTest, TheSearchOpensNothingButTheDeviceItTakes) {
+    const int keyboard = sim.AddKeyboard();
+    const int mouse = sim.AddMouse();
+    SimulatedInterface unreadable = SimulatedDeviceOf(DeviceKind::kBlock64);
+    unreadable.capsReadable = false;
+    const int block64 = sim.Add(unreadable);
+    SimulatedInterface locked = SimulatedDeviceOf(DeviceKind::kChunk8);
+    locked.canOpen = false;
+    const int chunk8 = sim.Add(locked);
+    const int last = sim.AddDevice(DeviceKind::kAddressed32B);
+    for (int search = 1; search <= 2; ++search) {
+        Start();
+        EXPECT_EQ(downloader.GetDevice().GetPath(), "sim:4");
+        EXPECT_EQ(sim.State(keyboard).opens, 0);
+        EXPECT_EQ(sim.State(mouse).opens, 0);
+        EXPECT_EQ(sim.State(block64).opens, 0);
+        EXPECT_EQ(sim.State(chunk8).opens, 0);
+        EXPECT_EQ(sim.State(last).opens, search);
+    }
+    EXPECT_EQ(sim.Traces(), std::vector<std::string>(8, "Request interface data error\n"));
+    ASSERT_EQ(downloader.GetUnopenableDevices().size(), 1u);
+    EXPECT_EQ(downloader.GetUnopenableDevices()[0].path, "sim:3");
+}
+
+// The first of two alike cannot tell its capabilities: the second is taken.
+TEST_F(DownloadTest, AUnitWhoseCapabilitiesCannotBeReadIsSkipped) {
+    SimulatedInterface unreadable = SimulatedDeviceOf(DeviceKind::kBlock64);
+    unreadable.capsReadable = false;
+    sim.Add(unreadable);
+    const int second = sim.AddDevice(DeviceKind::kBlock64);
+    Start();
+    EXPECT_EQ(downloader.GetDevice().GetPath(), "sim:1");
+    ASSERT_TRUE(downloader.Download()) << downloader.GetDownloadError();
+    EXPECT_EQ(sim.State(second).model->ReceivedImage(), image);
+}
+
 TEST_F(DownloadTest, FirstAddressed32RowIsFoundAlone) {
     sim.AddMouse();
     sim.AddDevice(DeviceKind::kAddressed32);
@@ -273,7 +311,7 @@ TEST_F(DownloadTest, FindDeviceAndCloseDeviceCloseTheDevice) {
     Start();
     ASSERT_TRUE(sim.State(device).open);
     ASSERT_TRUE(downloader.FindDevice());
-    EXPECT_EQ(sim.State(device).opens, 2 + 2) << "each search opens it for two table rows";
+    EXPECT_EQ(sim.State(device).opens, 2) << "each search opens it once";
     downloader.CloseDevice();
     EXPECT_FALSE(sim.State(device).open);
     EXPECT_FALSE(downloader.IsDeviceOpen());

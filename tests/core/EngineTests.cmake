@@ -15,6 +15,9 @@ fwu_add_test(download_flow_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadFlowTe
              LIBS fwu_engine_test_support fwu_transport_sim)
 fwu_add_test(device_identity_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeviceIdentityTest.cpp
              LIBS fwu_core)
+fwu_add_test(device_choice_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DeviceChoiceTest.cpp
+             LIBS fwu_core)
+fwu_add_test(outcomes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/OutcomesTest.cpp LIBS fwu_core)
 fwu_add_test(golden_reports_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoldenReportsTest.cpp
              LIBS fwu_engine_test_support fwu_transport_sim)
 # Most telling in the ThreadSanitizer build (the "tsan" preset).

@@ -38,6 +38,7 @@ InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
     }
     if (const auto caps = sysfs.Caps(entry)) {
         info.outputReportByteLength = caps->outputReportByteLength;
+        info.capsKnown = true;
     }
     HidrawIdentity identity = sysfs.Identity(entry);
     info.serialNumber = std::move(identity.serialNumber);

@@ -264,6 +264,7 @@ InterfaceInfo SimulatedTransport::Describe(const Entry& entry) const {
     info.path = setup.path;
     info.attributesKnown = setup.attributesReadable;
     if (setup.attributesReadable) info.attributes = {setup.vendorId, setup.productId, 0x0100};
+    info.capsKnown = setup.capsReadable;
     if (setup.capsReadable) info.outputReportByteLength = setup.outputReportByteLength;
     info.serialNumber = setup.serialNumber;
     info.usbPort = setup.usbPort;

@@ -34,6 +34,7 @@ constexpr FaultSpec kFaultSpecs[] = {
     {"path", ValueKind::kText, 0, 0},         {"cutlist", ValueKind::kNone, 0, 0},
     {"busy", ValueKind::kWords, 0, 0},
     {"after", ValueKind::kWhole, 0, 1e6},      {"listings", ValueKind::kWhole, 1, 1e6},
+    {"nocaps", ValueKind::kNone, 0, 0},
 };
 
 struct Fault {
@@ -110,7 +111,7 @@ std::string ParseFault(std::string_view text, Fault& fault) {
         return fmt::format(
             "unknown fault '{}'; use write=K, vanish=K, stall=K, short=K, noopen[=TEXT], "
             "busy[=TEXT], length=L, pace=MS, arrive=MS, leave=MS, locked=MS, after=N, "
-            "listings=K, serial=S, port=P, path=P or cutlist",
+            "listings=K, serial=S, port=P, path=P, cutlist or nocaps",
             name);
     }
     fault.setup = setup;
@@ -152,6 +153,7 @@ void Apply(const Fault& fault, SimulatedInterface& device) {
     if (name == "cutlist") device.cutsListShort = true;
     if (name == "after") device.afterDone = whole;
     if (name == "listings") device.listings = whole;
+    if (name == "nocaps") device.capsReadable = false;
     if (name == "noopen" || name == "busy") {
         const bool busy = name == "busy";
         device.canOpen = false;

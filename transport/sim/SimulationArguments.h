@@ -14,6 +14,7 @@
 //               shown
 //   busy[=TEXT]  the device cannot be opened: another program holds it (default text:
 //               strerror(EBUSY))
+//   nocaps      the device's capabilities (its report length) cannot be read
 //   length=L    output report length L (default 65)
 //   pace=MS     each report takes MS milliseconds (1 = one USB full-speed frame)
 //   arrive=MS   the device appears MS milliseconds after start (a device plugged in late)

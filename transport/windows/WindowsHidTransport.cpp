@@ -22,7 +22,8 @@ InterfaceInfo Describe(const std::string& path) {
     if (!device) return info;
     info.attributesKnown = QueryAttributes(device.Get(), info.attributes);
     HidCaps caps;
-    if (QueryCaps(device.Get(), caps)) info.outputReportByteLength = caps.outputReportByteLength;
+    info.capsKnown = QueryCaps(device.Get(), caps);
+    if (info.capsKnown) info.outputReportByteLength = caps.outputReportByteLength;
     HidStrings strings = QueryHidStrings(device.Get());
     info.serialNumber = std::move(strings.serialNumber);
     info.manufacturer = std::move(strings.manufacturer);

@@ -159,6 +159,7 @@ TEST_F(SigningTest, EveryFormOfFlashAppliesForToEachDevice) {
     const RunResult station = Run(Trusting({"flash", FullHex(), "--watch", "--count", "2", "--log",
                                             Path("units.csv"), "--simulate", "block64",
                                             "--simulate", "chunk8", "--simulate-fault", "1:arrive=300"}));
+    EXPECT_EQ(station.exitCode, 5) << "refusals alone, in the station as in flash";
     std::ifstream log(Path("units.csv"));
     const std::string units{std::istreambuf_iterator<char>(log), {}};
     EXPECT_THAT(units, HasSubstr(",Block64,wrong_device,0,"));
@@ -187,6 +188,38 @@ TEST_F(SigningTest, AFileChangedAfterSigningIsUntrustedBeforeItsChecksumsAreJudg
         EXPECT_THAT(result.out + result.err, HasSubstr("does not match its signature")) << flash[2];
         EXPECT_THAT(result.out + result.err, Not(HasSubstr("checksum is wrong"))) << flash[2];
     }
+}
+
+// Without --all, the unit the file is for is flashed, though another comes first in the table.
+TEST_F(SigningTest, FlashTakesTheUnitTheFileIsFor) {
+    maker->Sign(FullHex(), "for:Chunk8");
+    const RunResult result = Run(Trusting({"flash", FullHex(), "--json", "--simulate", "block64",
+                                           "--simulate", "chunk8"}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["result"], "ok");
+    ASSERT_EQ(json["devices"].size(), 1u);
+    EXPECT_EQ(json["devices"][0]["path"], "sim1");
+    EXPECT_EQ(json["devices"][0]["kind"], "Chunk8");
+}
+
+// One unit refused, the other failing half-way: it holds a partial image, so the run failed.
+TEST_F(SigningTest, AFailureBesideARefusalIsAFailure) {
+    maker->Sign(FullHex(), "for:Chunk8");
+    const RunResult result = Run(Trusting({"flash", FullHex(), "--all", "--json", "--simulate",
+                                           "block64", "--simulate", "chunk8", "--simulate-fault",
+                                           "1:vanish=100"}));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["result"], "error");
+    EXPECT_EQ(json["devices"][0]["result"], "wrong_device");
+    EXPECT_EQ(json["devices"][1]["result"], "error");
+    EXPECT_EQ(json["devices"][1]["reports_sent"], 100);
+
+    const RunResult station = Run(Trusting(
+        {"flash", FullHex(), "--watch", "--count", "2", "--simulate", "block64", "--simulate",
+         "chunk8", "--simulate-fault", "1:vanish=100"}));
+    EXPECT_EQ(station.exitCode, 1) << station.err;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ InterfaceInfo Interface(std::uint16_t vendorId, std::uint16_t productId, bool ca
     info.attributes = {vendorId, productId, 0x0100};
     info.attributesKnown = true;
     info.outputReportByteLength = 65;
+    info.capsKnown = true;
     info.canOpen = canOpen;
     info.openError = std::move(openError);
     info.openErrorCode = openErrorCode;

@@ -169,6 +169,49 @@ private slots:
         QVERIFY(!AllDisabled(*window));
     }
 
+    // The line says which unit Download would use, and Download uses that one: here the
+    // first of two alike cannot tell its capabilities.
+    void TheLineNamesTheUnitThatDownloadFlashes() {
+        SimulatedInterface first = SimulatedDeviceOf(DeviceKind::kBlock64);
+        first.serialNumber = "UNIT-A";
+        first.capsReadable = false;
+        const int unitA = sim->Add(first);
+        SimulatedInterface second = SimulatedDeviceOf(DeviceKind::kBlock64);
+        second.serialNumber = "UNIT-B";
+        const int unitB = sim->Add(second);
+        Start();
+        OpenRaw(PatternFile());
+        const QString line = Find<QLabel>("deviceLine")->text();
+        DownloadAndWait();
+        QCOMPARE(LastMessage(), QStringLiteral("Download successful!"));
+        QCOMPARE(sim->State(unitA).writes, 0);
+        QVERIFY(sim->State(unitB).model->ReceivedImage() == PatternImage());
+        QCOMPARE(line, QStringLiteral("Block64 device 0F0D:0055, serial number UNIT-B"));
+    }
+
+    // A file signed for the Chunk8: the line names it, and Download flashes it rather than
+    // refusing the Block64 that comes first in the table.
+    void TheLineAndDownloadTakeTheUnitTheFileIsFor() {
+        if (!fwu::test::MinisignAvailable()) QSKIP("minisign is not installed");
+        const int block64 = sim->AddDevice(DeviceKind::kBlock64);
+        const int chunk8 = sim->AddDevice(DeviceKind::kChunk8);
+        Start();
+        const fwu::test::MinisignKeys maker(files->path().toStdString(), "maker");
+        TrustPolicy policy;
+        QCOMPARE(AddTrustedKeyFile(policy, maker.PublicKey()), std::string());
+        window->SetTrustPolicy(policy);
+        const QString file = PatternFile();
+        maker.Sign(file.toStdString(), "for:Chunk8");
+        QLabel* line = Find<QLabel>("deviceLine");
+        QCOMPARE(line->text(), QStringLiteral("Block64 device 0F0D:0055, no serial number"));
+        OpenRaw(file);
+        QCOMPARE(line->text(), QStringLiteral("Chunk8 device 1D79:0101, no serial number"));
+        DownloadAndWait();
+        QCOMPARE(LastMessage(), QStringLiteral("Download successful!"));
+        QCOMPARE(sim->State(block64).writes, 0);
+        QVERIFY(sim->State(chunk8).model->ReceivedImage() == PatternImage());
+    }
+
     void StartsIdleWithEmptyFields() {
         Start();
         QCOMPARE(window->windowTitle(), QStringLiteral("Firmware Update"));
