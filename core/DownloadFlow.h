@@ -72,8 +72,8 @@ public:
 };
 
 struct DownloadRequest {
-    // The interface to flash (a path from the transport's list); empty: the first supported
-    // device in device kind table order, as the dialog finds it.
+    // The interface to flash (a path from the transport's list); empty: the one that
+    // CDownloader::FindDevice chooses, as the dialog finds it.
     std::string devicePath;
     // Asked after every report was written: what is wrong with what the device received,
     // or nothing. Empty: the device is not asked (real devices cannot be read back).

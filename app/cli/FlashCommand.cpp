@@ -1,6 +1,7 @@
-// flash: the download flow of every program, for the first supported device (as the dialog
-// finds it), the one the command line chose (--device, --serial, --port), or every one
-// (--all); waiting for it first with --wait.
+// flash: the download flow of every program, for the device the dialog would choose, the one
+// the command line chose (--device, --serial, --port), or every one (--all), as ChooseDevice
+// decides; waiting for it first with --wait. The exit status is what the outcomes add up to
+// (Outcomes.h).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
