@@ -121,6 +121,15 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!window->IsDownloading(), kDownloadTimeoutMs);
         QCOMPARE(prompts.messages.size(), before + 1);
     }
+    // A maker's key pair, trusted by the window from now on.
+    std::unique_ptr<fwu::test::MinisignKeys> TrustedMaker() {
+        auto maker =
+            std::make_unique<fwu::test::MinisignKeys>(files->path().toStdString(), "maker");
+        TrustPolicy policy;
+        if (!AddTrustedKeyFile(policy, maker->PublicKey()).empty()) qFatal("the key is not taken");
+        window->SetTrustPolicy(policy);
+        return maker;
+    }
     QString LastMessage() const {
         return prompts.messages.empty() ? QString() : prompts.messages.back().text;
     }
@@ -144,10 +153,7 @@ private slots:
         if (!fwu::test::MinisignAvailable()) QSKIP("minisign is not installed");
         const int device = sim->AddDevice(DeviceKind::kBlock64);
         Start();
-        const fwu::test::MinisignKeys maker(files->path().toStdString(), "maker");
-        TrustPolicy policy;
-        QCOMPARE(AddTrustedKeyFile(policy, maker.PublicKey()), std::string());
-        window->SetTrustPolicy(policy);
+        const auto maker = TrustedMaker();
         const QString file = PatternFile();
         OpenRaw(file);
         QLabel* line = Find<QLabel>("signature");
@@ -158,7 +164,7 @@ private slots:
         QCOMPARE(prompts.messages.back().kind, MessageKind::kWarning);
         QCOMPARE(sim->State(device).writes, 0);
 
-        maker.Sign(file.toStdString(), "for:Chunk8 version:1.4.2");
+        maker->Sign(file.toStdString(), "for:Chunk8 version:1.4.2");
         OpenRaw(file);
         QVERIFY2(line->text().startsWith(QStringLiteral("good, key ")), qPrintable(line->text()));
         QVERIFY(line->text().endsWith(QStringLiteral(", version 1.4.2, for Chunk8")));
@@ -196,12 +202,9 @@ private slots:
         const int block64 = sim->AddDevice(DeviceKind::kBlock64);
         const int chunk8 = sim->AddDevice(DeviceKind::kChunk8);
         Start();
-        const fwu::test::MinisignKeys maker(files->path().toStdString(), "maker");
-        TrustPolicy policy;
-        QCOMPARE(AddTrustedKeyFile(policy, maker.PublicKey()), std::string());
-        window->SetTrustPolicy(policy);
+        const auto maker = TrustedMaker();
         const QString file = PatternFile();
-        maker.Sign(file.toStdString(), "for:Chunk8");
+        maker->Sign(file.toStdString(), "for:Chunk8");
         QLabel* line = Find<QLabel>("deviceLine");
         QCOMPARE(line->text(), QStringLiteral("Block64 device 0F0D:0055, no serial number"));
         OpenRaw(file);
