@@ -77,7 +77,8 @@ void AddSimulation(CLI::App& command, SimulationOptions& simulation) {
 
 constexpr double kLongestWaitSeconds = 366.0 * 24 * 3600;
 
-// --wait takes its value only as --wait=SECONDS: "true" is what the bare flag gives.
+// --wait takes its value as --wait=SECONDS (JoinWaitSeconds makes "--wait 5" that form):
+// "true" is what the bare flag gives.
 bool ParseWait(const std::string& text, FlashOptions& flash) {
     flash.wait = !text.empty();
     if (text.empty() || text == "true" || text == "forever") return true;
@@ -170,7 +171,8 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
             ->option_text(" ");
     CLI::Option* wait = command
         ->add_flag("--wait", parsed.wait,
-                   "Wait for a supported device to appear, at most SECONDS (default: forever)")
+                   "Wait for a supported device to appear, at most SECONDS (default: "
+                   "forever); --wait 5 is --wait=5")
         ->option_text("[=SECONDS]");
     CLI::Option* watch = command->add_flag(
         "--watch", flash.watch,
@@ -234,9 +236,29 @@ std::string CommandError(const CLI::App& app, const std::vector<std::string>& ar
     return "unknown command '" + first + "'; use one of " + commands;
 }
 
+// "--wait 5" as "--wait=5": the flag's value is optional, so the parser would take the 5 for
+// a second FILE. Only a word that reads as a number of seconds is joined to it (a file named
+// like a number is then written ./5).
+std::vector<std::string> JoinWaitSeconds(const std::vector<std::string>& arguments) {
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& next = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+        const bool seconds = !next.empty() &&
+                             next.find_first_not_of("0123456789.") == std::string::npos;
+        if (arguments[i] == "--wait" && (seconds || next == "forever")) {
+            joined.push_back("--wait=" + next);
+            ++i;
+        } else {
+            joined.push_back(arguments[i]);
+        }
+    }
+    return joined;
+}
+
 }  // namespace
 
-int RunCommandLine(const std::vector<std::string>& arguments) {
+int RunCommandLine(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = JoinWaitSeconds(given);
     CLI::App app("Firmware Update: writes a 16 KB firmware image into a supported USB HID device.",
                  std::string(kProgramName));
     app.set_version_flag("--version", std::string(kProgramName) + " " FWU_VERSION);

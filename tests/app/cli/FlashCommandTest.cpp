@@ -399,6 +399,19 @@ TEST_F(CliTest, WaitFlashesADeviceThatAppearsAndGivesUpAtItsTimeout) {
     EXPECT_EQ(ParseJson(neverJson)["result"], "no_device");
 }
 
+// "--wait 0.3" is "--wait=0.3", and a bare --wait before the file still takes no value.
+TEST_F(CliTest, WaitTakesItsSecondsAsTheNextWordToo) {
+    RunResult apart = Run({"flash", FullHex(), "--wait", "0.3", "--simulate", "chunk8",
+                           "--simulate-fault", "arrive=600000"});
+    EXPECT_EQ(apart.exitCode, 4) << apart.err;
+    EXPECT_THAT(apart.err, HasSubstr("within 0.3 s"));
+
+    RunResult before = Run({"flash", "--wait", FullHex(), "--simulate", "chunk8",
+                            "--simulate-fault", "arrive=400"});
+    EXPECT_EQ(before.exitCode, 0) << before.err;
+    EXPECT_THAT(before.out, HasSubstr("Download successful!"));
+}
+
 TEST_F(CliTest, CtrlCStopsBetweenReportsAndSaysTheImageIsPartial) {
     if (!InterruptsSupported()) GTEST_SKIP() << "no Ctrl-C for a child process here";
     RunOptions interrupt;
