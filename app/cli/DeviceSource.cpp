@@ -83,11 +83,7 @@ bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {
 }
 
 void ExplainNoDevice(const std::vector<InterfaceInfo>& supported) {
-    if (supported.empty()) {
-        PrintError(
-            "no supported device is attached (`firmware-update list --all` shows every "
-            "HID interface)");
-    } else if (!AdviseUnopenable(supported)) {
+    if (!supported.empty() && !AdviseUnopenable(supported)) {
         PrintError(
             "the supported devices present did not answer when opened; unplug them, plug "
             "them in again and retry");

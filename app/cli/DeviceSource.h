@@ -56,8 +56,8 @@ private:
 // opened, and what to do about it; false when there is none.
 bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported);
 
-// Tells the user, on stderr, about every supported device that is present but cannot be
-// opened, and what to do about it; or, when there is none, that no device is attached.
+// Tells the user, on stderr, what to do about each supported device of `supported` that
+// cannot be opened; or, when every one opens, that they did not answer. Nothing for none.
 void ExplainNoDevice(const std::vector<InterfaceInfo>& supported);
 
 }  // namespace fwu::cli

@@ -388,18 +388,18 @@ void FlashSession::PrintResultLine(const DownloadOutcome& outcome) const {
 // No device to flash: "Can't open device!", and why, on stderr. `reason` is said first
 // when there is one beyond what the devices present tell.
 void FlashSession::TellNoDevice(const std::string& reason) {
-    PrintError("Can't open device!");
-    if (!reason.empty()) PrintError(reason);
     const std::vector<InterfaceInfo> supported = source.SupportedInterfaces();
-    ExplainNoDevice(supported);
-    decided = OverallResult::kNoDevice;
-    summary.reason = "Can't open device! ";
-    if (!reason.empty()) {
-        summary.reason += reason;
-    } else {
-        summary.reason += supported.empty() ? "no supported device is attached"
-                                            : "no supported device could be opened";
+    std::string why = reason;
+    if (why.empty()) {
+        why = supported.empty() ? "no supported device is attached"
+                                : "no supported device could be opened";
     }
+    // One message: the dialog's words and why, then what to do about each unit present.
+    PrintError("Can't open device! {}{}", why,
+               supported.empty() ? " (`firmware-update list --all` shows every HID interface)" : "");
+    if (!supported.empty()) ExplainNoDevice(supported);
+    decided = OverallResult::kNoDevice;
+    summary.reason = "Can't open device! " + why;
 }
 
 // --- The outcome -------------------------------------------------------------------------

@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FlashFaultTest, ::testing::ValuesIn(kFaults),
 TEST_F(CliTest, NoSupportedDeviceExitsWith4) {
     RunResult none = Run({"flash", FullHex(), "--simulate", "keyboard", "--simulate", "mouse"});
     EXPECT_EQ(none.exitCode, 4);
-    EXPECT_THAT(none.err, HasSubstr("firmware-update: Can't open device!\n"));
-    EXPECT_THAT(none.err, HasSubstr("no supported device is attached"));
+    // One message: the dialog's words and why, on one line.
+    EXPECT_THAT(none.err, testing::MatchesRegex("firmware-update: Can't open device! no supported "
+                                                "device is attached \\(.*\\)\n"));
 }
 
 TEST_F(CliTest, ADeviceThatCannotBeOpenedIsNamedWithTheFix) {
