@@ -46,6 +46,16 @@ std::string WhyUntrusted(const SignatureCheck& check) {
     return check.firmwareFile + ": " + check.reason;
 }
 
+// The sources that made signatures required, so that a refusal says which one to mend.
+std::string RequiredBecause(const SignatureCheck& check) {
+    if (check.trustWarnings.empty()) return {};
+    std::string text = " Signatures are required: ";
+    for (std::size_t i = 0; i < check.trustWarnings.size(); ++i) {
+        text += (i == 0 ? "" : "; ") + check.trustWarnings[i];
+    }
+    return text + ".";
+}
+
 }  // namespace
 
 std::string UntrustedReason(const SignatureCheck& check) {
@@ -56,7 +66,7 @@ std::string UntrustedReason(const SignatureCheck& check) {
     } else {
         text += "Get the file and its .minisig again from the firmware's maker. ";
     }
-    return text + WhereKeysGo(check);
+    return text + WhereKeysGo(check) + RequiredBecause(check);
 }
 
 std::string WrongDeviceReason(const SignatureCheck& check, const DeviceIdentity& device) {

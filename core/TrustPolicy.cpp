@@ -1,6 +1,5 @@
 #include "TrustPolicy.h"
 
-#include <algorithm>
 #include <system_error>
 #include <variant>
 
@@ -14,24 +13,6 @@ std::string AddTrustedKeyFile(TrustPolicy& policy, const std::filesystem::path& 
     if (auto* failed = std::get_if<ReadError>(&key)) return failed->text + " (not a minisign public key)";
     policy.keys.push_back({std::get<MinisignPublicKey>(key), DisplayName(path)});
     return {};
-}
-
-std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
-                                              const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".pub") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> problems;
-    for (const std::filesystem::path& file : files) {
-        if (std::string problem = AddTrustedKeyFile(policy, file); !problem.empty()) {
-            problems.push_back(std::move(problem));
-            policy.requireSignature = true;
-        }
-    }
-    return problems;
 }
 
 std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_view text,
@@ -69,20 +50,6 @@ std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_vie
     return problems;
 }
 
-std::string BuildTrustPolicy(const std::filesystem::path& folder,
-                             const std::vector<std::filesystem::path>& keyFiles, bool require,
-                             TrustPolicy& policy, std::vector<std::string>& warnings) {
-    if (!folder.empty()) {
-        policy.keysFolder = DisplayName(folder);
-        warnings = AddTrustedKeysFolder(policy, folder);
-    }
-    for (const std::filesystem::path& file : keyFiles) {
-        if (std::string problem = AddTrustedKeyFile(policy, file); !problem.empty()) return problem;
-    }
-    policy.requireSignature = policy.requireSignature || require;
-    return {};
-}
-
 std::string_view SignatureStateName(SignatureState state) {
     switch (state) {
         case SignatureState::kNone: return "none";
@@ -112,6 +79,7 @@ SignatureCheck UncheckedSignature(const TrustPolicy& policy,
     check.reason = std::move(reason);
     check.keysFolder = policy.keysFolder;
     check.noTrustedKey = policy.keys.empty();
+    check.trustWarnings = policy.warnings;
     return check;
 }
 

@@ -26,18 +26,13 @@ struct TrustPolicy {
     std::vector<TrustedKey> keys;
     bool requireSignature = false;  // also with no key (--require-signature)
     std::string keysFolder;         // where trusted keys go on this system, for messages
+    std::vector<std::string> warnings;  // the sources that made signatures required, and why
 
     bool Requires() const { return requireSignature || !keys.empty(); }
 };
 
 // Adds the key in `path`. Returns why it is no key ("k.pub: line 2: ..."), or empty.
 std::string AddTrustedKeyFile(TrustPolicy& policy, const std::filesystem::path& path);
-
-// Adds every *.pub file of `folder`, in name order; a missing folder adds nothing. Returns
-// the files that are no key, each with why. Such a file makes signatures required all the
-// same: whoever put it there meant to require them.
-std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
-                                              const std::filesystem::path& folder);
 
 // Adds the keys of `text`, minisign public keys each as its two lines (blank lines between
 // them are skipped), read from `source` (named in messages). Returns each key that is no key,
@@ -46,13 +41,6 @@ std::vector<std::string> AddTrustedKeysFolder(TrustPolicy& policy,
 inline constexpr std::size_t kMaxTrustedKeysText = 64 * 1024;
 std::vector<std::string> AddTrustedKeysText(TrustPolicy& policy, std::string_view text,
                                             const std::string& source);
-
-// A program's policy: the keys of the system's `folder` (none when empty), then each of
-// `keyFiles` (named by the user), and `require`. The folder's files that are no key go to
-// `warnings`. Returns why a file of `keyFiles` is no key, or empty.
-std::string BuildTrustPolicy(const std::filesystem::path& folder,
-                             const std::vector<std::filesystem::path>& keyFiles, bool require,
-                             TrustPolicy& policy, std::vector<std::string>& warnings);
 
 enum class SignatureState {
     kNone,        // no signature file beside the firmware file
@@ -79,6 +67,7 @@ struct SignatureCheck {
     std::string reason;           // why, for every state but kGood
     std::string keysFolder;       // where trusted keys go, for messages
     bool noTrustedKey = false;    // the policy knew no trusted key
+    std::vector<std::string> trustWarnings;  // the policy's warnings, for messages
 
     bool Refused() const { return required && state != SignatureState::kGood; }
 };

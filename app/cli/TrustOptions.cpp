@@ -2,24 +2,26 @@
 
 #include "Messages.h"
 #include "RawImageFile.h"
-#include "SignatureMessages.h"
 #include "SystemTrustedKeys.h"
+#include "TrustSources.h"
 
 namespace fwu::cli {
 
 bool MakeTrustPolicy(const FileOptions& options, TrustPolicy& policy) {
-    std::vector<std::filesystem::path> keys;
-    for (const std::string& key : options.trustedKeys) keys.push_back(PathFromUtf8(key));
-    std::vector<std::string> warnings;
-    const std::string problem =
-        BuildTrustPolicy(TrustedKeysFolder(), keys, options.requireSignature, policy, warnings);
-    policy.keysFolder += " (or give --trusted-key FILE)";
-    for (const std::string& warning : warnings) {
-        PrintError("warning: {}; signatures are required all the same", warning);
+    TrustSources sources = SystemTrustSources();
+    for (const std::string& key : options.trustedKeys) sources.keyFiles.push_back(PathFromUtf8(key));
+    sources.require = options.requireSignature;
+    TrustSetup setup = AssembleTrustPolicy(sources);
+    for (const std::string& warning : setup.warnings) {
+        PrintError("warning: {}", TrustWarningText(warning));
     }
-    if (problem.empty()) return true;
-    PrintError("--trusted-key {}", problem);
-    return false;
+    if (!setup.keyFileProblem.empty()) {
+        PrintError("--trusted-key {}", setup.keyFileProblem);
+        return false;
+    }
+    policy = std::move(setup.policy);
+    policy.keysFolder += " (or give --trusted-key FILE)";
+    return true;
 }
 
 }  // namespace fwu::cli

@@ -7,7 +7,7 @@
 
 namespace fwu::cli {
 
-// Fills `policy`; prints every folder file that is no key as a warning. False (after
+// Fills `policy`; prints each source that makes signatures required as a warning. False (after
 // saying why) when a --trusted-key file is no key.
 bool MakeTrustPolicy(const FileOptions& options, TrustPolicy& policy);
 

@@ -74,21 +74,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    fwu::TrustPolicy policy;
-    std::vector<std::filesystem::path> keys;
-    for (const QString& key : options.trustedKeys) keys.push_back(key.toStdU16String());
-    std::vector<std::string> warnings;
-    const std::string problem = fwu::BuildTrustPolicy(fwu::TrustedKeysFolder(), keys,
-                                                      options.requireSignature, policy, warnings);
-    for (const std::string& warning : warnings) {
-        Print(stderr, QStringLiteral("firmware-update-gui: warning: %1; signatures are required "
-                                     "all the same\n").arg(QString::fromStdString(warning)));
+    fwu::TrustSources sources = fwu::SystemTrustSources();
+    for (const QString& key : options.trustedKeys) sources.keyFiles.push_back(key.toStdU16String());
+    sources.require = options.requireSignature;
+    fwu::TrustSetup setup = fwu::AssembleTrustPolicy(sources);
+    for (const std::string& warning : setup.warnings) {
+        Print(stderr, QStringLiteral("firmware-update-gui: warning: %1\n")
+                          .arg(QString::fromStdString(fwu::TrustWarningText(warning))));
     }
-    if (!problem.empty()) {
+    if (!setup.keyFileProblem.empty()) {
         Print(stderr, QStringLiteral("firmware-update-gui: --trusted-key %1\n")
-                          .arg(QString::fromStdString(problem)));
+                          .arg(QString::fromStdString(setup.keyFileProblem)));
         return 2;
     }
+    fwu::TrustPolicy policy = std::move(setup.policy);
     policy.keysFolder += " (or start the program with --trusted-key FILE)";
 
     fwu::qt::DialogPrompts prompts;

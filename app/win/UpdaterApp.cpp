@@ -32,12 +32,10 @@ BOOL CTQ415UpdaterApp::InitInstance() {
     }
     SystemFileChooser chooser;
     CTQ415UpdaterDlg dialog(*transport, chooser);
-    // The keys an administrator installed; a file there that is no key still makes
-    // signatures required, and the refusal names the folder.
-    TrustPolicy policy;
-    std::vector<std::string> unreadableKeys;
-    BuildTrustPolicy(TrustedKeysFolder(), {}, false, policy, unreadableKeys);
-    dialog.SetTrustPolicy(std::move(policy));
+    // The keys an administrator installed. A source that makes signatures required without
+    // giving a key (a folder others may change, a file there that is no key) is named in the
+    // refusal's reason.
+    dialog.SetTrustPolicy(AssembleTrustPolicy(SystemTrustSources()).policy);
     if (dialog.DoModal() == -1) {
         ui::ShowError(nullptr, L"The program's window could not be created (error " +
                                    std::to_wstring(::GetLastError()) +

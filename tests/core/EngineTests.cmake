@@ -28,4 +28,7 @@ if(TARGET fwu_minisign_tool)
     fwu_add_test(trust_flow_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrustFlowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageTestFiles.cpp
         LIBS fwu_core fwu_transport_sim fwu_minisign_tool)
+    fwu_add_test(trust_sources_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrustSourcesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageTestFiles.cpp
+        LIBS fwu_core fwu_minisign_tool)
 endif()

@@ -10,6 +10,7 @@
 #include "MinisignTool.h"
 #include "SignatureMessages.h"
 #include "SimulatedTransport.h"
+#include "TrustSources.h"
 
 namespace fwu {
 namespace {
@@ -217,20 +218,22 @@ TEST_F(TrustFlowTest, ANamedSignatureFileAndAFailedLoadKeepTheEarlierVerdict) {
 TEST_F(TrustFlowTest, AnUnreadableKeyInTheFolderStillRequiresSignatures) {
     test::WriteFile(dir / "broken.pub", "not a key\n");
     std::filesystem::copy_file(maker->PublicKey(), dir / "maker-copy.pub");
-    TrustPolicy folder;
-    const std::vector<std::string> problems = AddTrustedKeysFolder(folder, dir.Path());
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("broken.pub: ends after line 1 of 2"), std::string::npos) << problems[0];
-    EXPECT_EQ(folder.keys.size(), 2u);  // maker.pub and its copy; maker.key is no .pub
-    EXPECT_TRUE(folder.Requires());
-    TrustPolicy onlyBroken;
+    TrustSources sources;
+    sources.systemFolder = dir.Path();
+    const TrustSetup folder = AssembleTrustPolicy(sources);
+    ASSERT_EQ(folder.warnings.size(), 3u);  // broken.pub, and fw.hex and maker.key are no .pub
+    EXPECT_NE(folder.warnings[0].find("broken.pub: ends after line 1 of 2"), std::string::npos)
+        << folder.warnings[0];
+    EXPECT_EQ(folder.policy.keys.size(), 2u);  // maker.pub and its copy
+    EXPECT_TRUE(folder.policy.Requires());
     std::filesystem::create_directory(dir / "only");
     test::WriteFile(dir / "only" / "broken.pub", "");
-    AddTrustedKeysFolder(onlyBroken, dir / "only");
-    EXPECT_TRUE(onlyBroken.Requires());
-    TrustPolicy none;
-    EXPECT_TRUE(AddTrustedKeysFolder(none, dir / "absent").empty());
-    EXPECT_FALSE(none.Requires());
+    sources.systemFolder = dir / "only";
+    EXPECT_TRUE(AssembleTrustPolicy(sources).policy.Requires());
+    sources.systemFolder = dir / "absent";
+    const TrustSetup none = AssembleTrustPolicy(sources);
+    EXPECT_TRUE(none.warnings.empty());
+    EXPECT_FALSE(none.policy.Requires());
 }
 
 }  // namespace

@@ -173,9 +173,9 @@ TEST_F(UpdaterDlgTest, WithAKeyInTheTrustedKeysFolderAnUnsignedFileIsRefused) {
         std::ofstream out(key, std::ios::binary);
         out << "untrusted comment: minisign public key 345819E271F6CE41\nRWRBzvZx4hlYNN8CFsMaAAR0k71ASHi54Y3HLbOArLWyqb7MBfXUkhvM\n";
     }
-    TrustPolicy policy;
-    std::vector<std::string> warnings;
-    EXPECT_EQ(BuildTrustPolicy(folder, {}, false, policy, warnings), "");
+    TrustSources sources;
+    sources.systemFolder = folder;
+    TrustPolicy policy = AssembleTrustPolicy(sources).policy;
     std::filesystem::remove(key);
     ASSERT_EQ(policy.keys.size(), 1u);
 
