@@ -26,16 +26,24 @@ class Core {
         return filters;
     }
 
-    // The page's trusted keys (the text of trusted-keys.txt); returns how many were taken
-    // and the lines that are no key.
-    setTrustedKeys(text, source) {
-        const count = this.module.ccall('fwu_set_trusted_keys', 'number', ['string', 'string'], [text, source]);
-        return { count, problems: this.module.ccall('fwu_key_problems', 'string', [], []) };
+    // The page's trusted keys as the fetch of trusted-keys.txt gave them: `status` the HTTP
+    // status (0 when the fetch failed, `error` saying why), `text` the body. The core decides
+    // what that means; returns how many keys were taken and the note to show of them.
+    setFetchedKeys({ status, text = '', error = '' }) {
+        const count = this.module.ccall('fwu_set_fetched_keys', 'number', ['number', 'string', 'string'],
+            [status, text, error]);
+        return { count, note: this.module.ccall('fwu_keys_note', 'string', [], []) };
+    }
+
+    // Whether the page offers its releases (firmware/ beside it): only with a trusted key.
+    catalogueOffered() {
+        return this.module._fwu_catalogue_offered() === 1;
     }
 
     // Loads a file's bytes with its minisign signature ({name, bytes}, or null when the user
-    // gave none); a failed load leaves the image and its signature's verdict as they were.
-    loadFile(name, bytes, signature = null) {
+    // gave none); a failed load leaves the image and its signature's verdict as they were. A
+    // `release` of the page's catalogue always needs a good signature by a trusted key.
+    loadFile(name, bytes, signature = null, release = false) {
         const file = memfsName(name);
         let signatureFile = '';
         if (signature) {
@@ -45,7 +53,8 @@ class Core {
         this.module.FS.writeFile(file, bytes);
         if (signature) this.module.FS.writeFile(signatureFile, signature.bytes);
         try {
-            const result = this.module.ccall('fwu_load_file', 'number', ['string', 'string'], [file, signatureFile]);
+            const result = this.module.ccall(release ? 'fwu_load_release' : 'fwu_load_file', 'number',
+                ['string', 'string'], [file, signatureFile]);
             return {
                 ok: result === 1,
                 busy: result === -1,

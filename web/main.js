@@ -51,7 +51,7 @@ function showSignature() {
     page.signature.dataset.refused = String(signature.refused);
 }
 
-async function loadFile(file, signatureFile = null) {
+async function loadFile(file, signatureFile = null, release = false) {
     if (downloading) return refuseLoad(file);
     const ticket = ++newestLoad;
     const bytes = new Uint8Array(await file.arrayBuffer());
@@ -60,7 +60,7 @@ async function loadFile(file, signatureFile = null) {
         : null;
     if (ticket !== newestLoad) return false;  // another file was chosen while this one was read
     if (downloading) return refuseLoad(file);
-    const result = core.loadFile(file.name, bytes, signature);
+    const result = core.loadFile(file.name, bytes, signature, release);
     if (result.busy) return refuseLoad(file);
     page.fileName.textContent = file.name;
     page.checksum.textContent = core.checksumText();
@@ -78,25 +78,18 @@ function signatureOnly(file) {
         'the firmware file it signs.');
 }
 
-// trusted-keys.txt beside the page: the makers whose files this page flashes. Without it the
-// page trusts no key and requires no signature.
+// trusted-keys.txt beside the page: the makers whose files this page flashes. What its fetch
+// gave goes to the core, which decides: only a 404 leaves signatures optional.
 async function loadTrustedKeys() {
-    let response;
+    let fetched;
     try {
-        response = await fetch(TRUSTED_KEYS, { cache: 'no-cache' });
+        const response = await fetch(TRUSTED_KEYS, { cache: 'no-cache' });
+        fetched = { status: response.status, text: response.ok ? await response.text() : '' };
     } catch (error) {
         console.warn(`${TRUSTED_KEYS} could not be read:`, error);
-        return;
+        fetched = { status: 0, error: error.message };
     }
-    if (response.status === 404) return;
-    const text = response.ok ? await response.text() : '';
-    // A file there that cannot be read means the host wants signatures: they stay required.
-    const { count, problems } = core.setTrustedKeys(response.ok ? text : 'unreadable', TRUSTED_KEYS);
-    const notes = [];
-    if (count > 0) notes.push(`Only files signed by ${count === 1 ? 'the trusted key' : `one of ${count} trusted keys`} are flashed.`);
-    if (!response.ok) notes.push(`${TRUSTED_KEYS}: the server answered ${response.status}; signatures are required.`);
-    else if (problems) notes.push(`${problems.trim()}; signatures are required all the same.`);
-    showText(page.keysNote, notes.join(' '));
+    showText(page.keysNote, core.setFetchedKeys(fetched).note);
 }
 
 function deviceLabel(device, length) {
@@ -120,7 +113,8 @@ function choose(device) {
     offerRelease();
 }
 
-// The newest release beside the page signed for the chosen device, if any.
+// The newest release beside the page signed for the chosen device, if any (none without a
+// trusted key: see catalogueOffered).
 function offerRelease() {
     offeredRelease = chosen ? newestFor(releases, core, chosen) : null;
     page.releaseRow.hidden = offeredRelease === null;
@@ -144,7 +138,7 @@ async function downloadRelease() {
         showText(page.fileError, `The release could not be fetched: ${error.message}`);
         return;
     }
-    if (await loadFile(files.firmware, files.signature)) await download();
+    if (await loadFile(files.firmware, files.signature, true)) await download();
 }
 
 // Several granted devices: the user picks one; nothing is chosen for them.
@@ -248,7 +242,7 @@ async function start() {
     }
     filters = core.kindFilters();
     await loadTrustedKeys();
-    releases = await readReleases();
+    releases = core.catalogueOffered() ? await readReleases() : [];
     page.fileInput.disabled = false;
     // Without WebHID there is nothing to download to.
     page.download.disabled = problem !== null;

@@ -18,6 +18,7 @@
 #include "OutputReportLength.h"
 #include "SignatureMessages.h"
 #include "TrustPolicy.h"
+#include "TrustSources.h"
 #include "WebDownload.h"
 #include "WebHidTransport.h"
 
@@ -30,7 +31,8 @@ struct Session {
     WebHidTransport transport;
     CDownloader downloader{transport};
     std::string loadedName;  // the file of the last successful load
-    std::string keyProblems;  // the page's trusted keys that are no key, one a line
+    std::string keyProblems;  // why signatures are required without a key, one a line
+    std::string keysNote;     // what the page says of its keys
     bool downloading = false;
 };
 
@@ -44,29 +46,63 @@ const char* Keep(std::string& slot, std::string text) {
     return slot.c_str();
 }
 
+// What the page says of its keys under the checksum: whose files it flashes, and each source
+// that made signatures required without a key.
+std::string KeysNote(const TrustSetup& setup) {
+    std::string note;
+    const std::size_t count = setup.policy.keys.size();
+    if (count == 1) note = "Only files signed by the trusted key are flashed.";
+    if (count > 1) note = "Only files signed by one of " + std::to_string(count) + " trusted keys are flashed.";
+    for (const std::string& warning : setup.warnings) {
+        note += (note.empty() ? "" : " ") + TrustWarningText(warning) + ".";
+    }
+    return note;
+}
+
+int SetPageKeys(FetchedKeys fetched, const char* source) {
+    Session& session = TheSession();
+    TrustSources sources;
+    sources.pageKeys = std::move(fetched);
+    sources.pageKeysName = source;
+    TrustSetup setup = AssembleTrustPolicy(sources);
+    session.keyProblems.clear();
+    for (const std::string& warning : setup.warnings) session.keyProblems += warning + "\n";
+    session.keysNote = KeysNote(setup);
+    const int count = static_cast<int>(setup.policy.keys.size());
+    session.downloader.SetTrustPolicy(std::move(setup.policy));
+    return count;
+}
+
 }  // namespace
 
 extern "C" {
 
-// The page's trusted keys: the text of its trusted-keys.txt (minisign public keys, each as
-// its two lines), read from `source`. Replaces the keys given before; with at least one,
-// every later load needs a good signature by one of them. Returns how many keys were taken;
-// fwu_key_problems names those that are no key (which make signatures required all the same).
-EMSCRIPTEN_KEEPALIVE int fwu_set_trusted_keys(const char* text, const char* source) {
-    Session& session = TheSession();
-    TrustPolicy policy;
-    policy.keysFolder = std::string(source) + " beside the page";
-    std::string problems;
-    for (const std::string& problem : AddTrustedKeysText(policy, text, source)) {
-        problems += problem + "\n";
-    }
-    session.keyProblems = std::move(problems);
-    const int count = static_cast<int>(policy.keys.size());
-    session.downloader.SetTrustPolicy(std::move(policy));
-    return count;
+// The page's trusted keys as the fetch of its trusted-keys.txt gave them: the HTTP `status`
+// (0 when the fetch got no answer, `error` saying why) and, for 200, the body `text`
+// (minisign public keys, each as its two lines). Only 404 leaves signatures optional: a
+// failed fetch, any other status, or a key that is no key make them required, and
+// fwu_key_problems names why. Replaces the keys given before; with at least one, every later
+// load needs a good signature by one of them. Returns how many keys were taken.
+EMSCRIPTEN_KEEPALIVE int fwu_set_fetched_keys(int status, const char* text, const char* error) {
+    return SetPageKeys({status, text ? text : "", error ? error : ""}, "trusted-keys.txt");
 }
 
+// The keys of `text`, as though the page's fetch of `source` answered 200 with it.
+EMSCRIPTEN_KEEPALIVE int fwu_set_trusted_keys(const char* text, const char* source) {
+    return SetPageKeys({200, text, ""}, source);
+}
+
+// Each source that made signatures required without a key, one a line
+// ("trusted-keys.txt: the server answered 500"), and the note the page shows of its keys
+// ("Only files signed by the trusted key are flashed.", or each such source's warning).
 EMSCRIPTEN_KEEPALIVE const char* fwu_key_problems() { return TheSession().keyProblems.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* fwu_keys_note() { return TheSession().keysNote.c_str(); }
+
+// Whether the page offers its catalogue of releases (firmware/ beside it): only with at least
+// one trusted key, so that every release offered is checked against a maker's key.
+EMSCRIPTEN_KEEPALIVE int fwu_catalogue_offered() {
+    return TheSession().downloader.GetTrustPolicy().keys.empty() ? 0 : 1;
+}
 
 // Loads a file of the module's file system (raw when its name ends in .bin) with its minisign
 // signature `signature` (a file of the module's file system, or empty when the user gave
@@ -88,6 +124,20 @@ EMSCRIPTEN_KEEPALIVE int fwu_load_file(const char* name, const char* signature) 
     }
     if (ok) session.loadedName = path;
     return ok ? 1 : 0;
+}
+
+// As fwu_load_file, for a release of the page's catalogue: its load needs a good signature by
+// a trusted key whatever the policy, so that a release is never flashed unchecked.
+EMSCRIPTEN_KEEPALIVE int fwu_load_release(const char* name, const char* signature) {
+    if (TheSession().downloading) return -1;
+    CDownloader& downloader = TheSession().downloader;
+    TrustPolicy page = downloader.GetTrustPolicy();
+    TrustPolicy release = page;
+    release.requireSignature = true;
+    downloader.SetTrustPolicy(std::move(release));
+    const int result = fwu_load_file(name, signature);
+    downloader.SetTrustPolicy(std::move(page));
+    return result;
 }
 
 // The loaded file's signature: its state ("none", "good", "bad", "unknown_key",

@@ -40,17 +40,24 @@ after(async () => {
 });
 
 // A fresh page with `prepare(config)` run before the page's scripts; resolves once the
-// core has started.
-async function openPage(prepare, config, at = url) {
+// core has started. `keysAnswer(request)`, when given, answers the fetch of trusted-keys.txt
+// (puppeteer's request.abort or request.respond), whose failure is then no fault.
+async function openPage(prepare, config, at = url, keysAnswer = null) {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 760 });
+    const planned = (address) => keysAnswer !== null && /\/trusted-keys\.txt$/.test(address ?? '');
+    const expected = (address, status) => absentIndex(address, status) || planned(address);
     page.on('pageerror', (error) => pageErrors.push(error.message));
     page.on('console', (message) => {
-        if (message.type() === 'error' && !absentIndex(message.location()?.url)) pageErrors.push(message.text());
+        if (message.type() === 'error' && !expected(message.location()?.url)) pageErrors.push(message.text());
     });
     page.on('response', (response) => {
-        if (response.status() >= 400 && !absentIndex(response.url(), response.status())) pageErrors.push(`${response.status()} ${response.url()}`);
+        if (response.status() >= 400 && !expected(response.url(), response.status())) pageErrors.push(`${response.status()} ${response.url()}`);
     });
+    if (keysAnswer) {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => (planned(request.url()) ? keysAnswer(request) : request.continue()));
+    }
     if (prepare) await page.evaluateOnNewDocument(prepare, config);
     const start = performance.now();
     await page.goto(at);
@@ -399,6 +406,50 @@ test('firmware beside the page: the newest release signed for the device is offe
         await otherPage.waitForFunction(() => document.getElementById('device').textContent !== '');
         assert.equal(await otherPage.$eval('#release-row', (row) => row.hidden), true);
         await otherPage.close();
+    } finally {
+        siteServer.close();
+    }
+});
+
+test('trusted-keys.txt not fetched, or answered with other than 200 or 404: signatures required, and the page says why', async () => {
+    const pad = { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad', items: [[8, 64]], granted: true };
+    const cases = [
+        ['connection reset', (request) => request.abort('connectionreset'), true,
+            /^trusted-keys\.txt: could not be fetched: .+; signatures are required all the same\.$/],
+        ['connection refused', (request) => request.abort('connectionrefused'), true, /^trusted-keys\.txt: could not be fetched/],
+        ['HTTP 500', (request) => request.respond({ status: 500, body: 'server error\n' }), true,
+            /^trusted-keys\.txt: the server answered 500; signatures are required all the same\.$/],
+        ['HTTP 404', (request) => request.respond({ status: 404, body: 'not found\n' }), false, /^$/],
+    ];
+    for (const [label, answer, required, note] of cases) {
+        const page = await openPage(installStandInHid, pad, url, answer);
+        assert.match(await text(page, '#keys-note'), note, label);
+        await loadFile(page, example);
+        assert.equal(await page.$eval('#signature', (element) => element.dataset.refused), String(required), label);
+        const outcome = await downloadAndWait(page);
+        assert.equal(await page.$eval('#outcome', (element) => element.dataset.code), required ? 'untrusted' : 'ok', label);
+        if (required) assert.match(outcome.detail, /Signatures are required: trusted-keys\.txt: /, label);
+        await page.close();
+    }
+});
+
+test('without a trusted key the page offers no release, not even a changed one', async () => {
+    const { site, server: siteServer, sign } = await signedSite('keyless-site');
+    writeFileSync(`${site}/trusted-keys.txt`, '');
+    mkdirSync(`${site}/firmware`);
+    copyFileSync(example, `${site}/firmware/block64-1.0.hex`);
+    sign(`${site}/firmware/block64-1.0.hex`, 'for:Block64 version:1.0');
+    writeFileSync(`${site}/firmware/block64-1.0.hex`, changedExample());
+    writeFileSync(`${site}/firmware/index.json`, JSON.stringify({ releases: [
+        { file: 'block64-1.0.hex', signature: 'block64-1.0.hex.minisig', version: '1.0', for: 'Block64' }] }));
+    try {
+        const page = await openPage(installStandInHid,
+            { vendorId: 0x0f0d, productId: 0x0055, productName: 'Pad', items: [[8, 64]], granted: true },
+            `http://127.0.0.1:${siteServer.address().port}/`);
+        await page.waitForFunction(() => document.getElementById('device').textContent !== '');
+        assert.equal(await page.$eval('#release-row', (row) => row.hidden), true);
+        assert.equal(await text(page, '#keys-note'), '');
+        await page.close();
     } finally {
         siteServer.close();
     }

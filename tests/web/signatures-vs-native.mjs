@@ -158,3 +158,28 @@ test('trusted keys that are no key: named with the reader\'s reason, and signatu
     assert.match(coreText(core, 'fwu_key_problems'), /^trusted-keys\.txt: key 1: .*\n$/);
     setTrustedKeys(core, '');
 });
+
+test('a release of the page\'s catalogue needs a good signature by a trusted key, even with none trusted', async () => {
+    const loadRelease = (file, signature) =>
+        core.ccall('fwu_load_release', 'number', ['string', 'string'], [file, signature]);
+    assert.equal(setTrustedKeys(core, ''), 0);
+    assert.equal(core._fwu_catalogue_offered(), 0);
+    for (const [firmware, signature] of [['changed.hex', 'fw.hex.minisig'], ['fw.hex', 'fw.hex.minisig']]) {
+        putFile(core, at(firmware));
+        putFile(core, at(signature));
+        assert.equal(loadRelease(at(firmware), at(signature)), 1, coreText(core, 'fwu_file_message'));
+        assert.equal(core._fwu_signature_refused(), 1, firmware);
+        const device = standInDevice(kinds[0]);
+        assert.equal((await download(core, device, 9)).outcome.code, 'untrusted', firmware);
+        assert.equal(device.reports.length, 0);
+    }
+    // The policy is the page's again for the user's own files.
+    putFile(core, at('unsigned.hex'));
+    assert.equal(loadFile(core, at('unsigned.hex')), 1);
+    assert.equal(core._fwu_signature_refused(), 0);
+    assert.equal(setTrustedKeys(core, keysA), 1);
+    assert.equal(core._fwu_catalogue_offered(), 1);
+    assert.equal(loadRelease(at('fw.hex'), at('fw.hex.minisig')), 1);
+    assert.equal((await download(core, standInDevice(kinds[0]), 9)).outcome.code, 'ok');
+    setTrustedKeys(core, '');
+});
