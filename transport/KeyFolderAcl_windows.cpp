@@ -35,7 +35,8 @@ std::string SidText(PSID sid) {
     return narrow;
 }
 
-bool IsAdministrator(PSID sid) {
+bool IsAdministrator(PSID sid, PSID administrator) {
+    if (administrator && ::EqualSid(sid, administrator)) return true;
     wchar_t* raw = nullptr;
     if (!::ConvertSidToStringSidW(sid, &raw)) return false;
     const std::unique_ptr<wchar_t, LocalText> text(raw);
@@ -56,7 +57,7 @@ constexpr const char* kLockIt =
     "; let only administrators change it (the icacls commands in README.txt)";
 
 // Why an entry of the access list lets someone else change it; empty when it does not.
-std::string EntryDistrust(const ACE_HEADER* header) {
+std::string EntryDistrust(const ACE_HEADER* header, PSID administrator) {
     if (header->AceFlags & INHERIT_ONLY_ACE) return {};
     switch (header->AceType) {
         case ACCESS_DENIED_ACE_TYPE:
@@ -67,19 +68,19 @@ std::string EntryDistrust(const ACE_HEADER* header) {
     }
     const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (!(EffectiveRights(allowed->Mask) & kChangeRights) || IsAdministrator(sid)) return {};
+    if (!(EffectiveRights(allowed->Mask) & kChangeRights) || IsAdministrator(sid, administrator)) return {};
     return "its access list lets " + SidText(sid) + " create, change or delete files" + kLockIt;
 }
 
 }  // namespace
 
-std::string DescriptorDistrust(PSECURITY_DESCRIPTOR descriptor) {
+std::string DescriptorDistrust(PSECURITY_DESCRIPTOR descriptor, PSID administrator) {
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner) {
         return "it has no owner" + std::string(kLockIt);
     }
-    if (!IsAdministrator(owner)) {
+    if (!IsAdministrator(owner, administrator)) {
         return "owned by " + SidText(owner) + ", not by Administrators (S-1-5-32-544)" + kLockIt;
     }
     BOOL present = FALSE;
@@ -90,7 +91,7 @@ std::string DescriptorDistrust(PSECURITY_DESCRIPTOR descriptor) {
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
         if (!::GetAce(dacl, i, &entry)) return "its access list cannot be read" + std::string(kLockIt);
-        if (std::string why = EntryDistrust(static_cast<const ACE_HEADER*>(entry)); !why.empty()) {
+        if (std::string why = EntryDistrust(static_cast<const ACE_HEADER*>(entry), administrator); !why.empty()) {
             return why;
         }
     }

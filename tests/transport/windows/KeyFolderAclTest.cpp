@@ -58,7 +58,7 @@ TEST(KeyFolderAclTest, OnlyAdministratorsMayChangeATrustedFolder) {
         {"owned by a user", L"O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)",
          "owned by S-1-5-21-1-2-3-1001, not by Administrators (S-1-5-32-544)"},
         {"no owner", L"D:P(A;;FA;;;BA)", "it has no owner"},
-        {"no access list", L"O:BAD:NO_ACCESS_CONTROL", "it has no access list, so everyone may change it"},
+        {"no access list", L"O:BA", "it has no access list, so everyone may change it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,32 +74,73 @@ TEST(KeyFolderAclTest, OnlyAdministratorsMayChangeATrustedFolder) {
     }
 }
 
-// The descriptor as the system keeps it for a real folder, read back through its path.
+TEST(KeyFolderAclTest, ANullAccessListLetsEveryoneChangeIt) {
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof admins;
+    ASSERT_TRUE(::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size));
+    ASSERT_TRUE(::SetSecurityDescriptorOwner(&descriptor, admins, FALSE));
+    ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));
+    EXPECT_NE(DescriptorDistrust(&descriptor).find("no access list, so everyone may change it"),
+              std::string::npos);
+}
+
+TEST(KeyFolderAclTest, AnAdministratorsOwnFolderIsTrusted) {
+    PSID raw = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-21-1-2-3-1001", &raw));
+    const std::unique_ptr<void, LocalMemory> administrator(raw);
+    const wchar_t* owned = L"O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)(A;;FA;;;S-1-5-21-1-2-3-1001)";
+    EXPECT_EQ(DescriptorDistrust(FromSddl(owned).get(), raw), "");
+    EXPECT_NE(DescriptorDistrust(FromSddl(owned).get()).find("owned by S-1-5-21-1-2-3-1001"),
+              std::string::npos);
+    const wchar_t* others = L"O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)(A;;FA;;;S-1-5-21-1-2-3-1002)";
+    EXPECT_NE(DescriptorDistrust(FromSddl(others).get(), raw).find("lets S-1-5-21-1-2-3-1002 create"),
+              std::string::npos);
+}
+
+// The folder's access list in SDDL, as the system keeps it.
+std::wstring KeptAccessList(const std::filesystem::path& folder) {
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &raw) != ERROR_SUCCESS) {
+        return {};
+    }
+    const Descriptor descriptor(raw);
+    wchar_t* text = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(raw, SDDL_REVISION_1,
+                                                                DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return {};
+    }
+    const std::unique_ptr<void, LocalMemory> kept(text);
+    return text;
+}
+
+// A real folder, judged through its path by the descriptor the system keeps for it.
 TEST(KeyFolderAclTest, AFolderIsJudgedByTheDescriptorTheSystemKeeps) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("fwu-acl-" + std::to_string(::GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     const auto apply = [&](const wchar_t* sddl) {
         const Descriptor descriptor = FromSddl(sddl);
-        PSID owner = nullptr;
         PACL dacl = nullptr;
         BOOL present = FALSE, defaulted = FALSE;
-        ::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
         ::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted);
         return ::SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                           PROTECTED_DACL_SECURITY_INFORMATION,
-                                       owner, nullptr, dacl, nullptr);
+                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                       nullptr, nullptr, dacl, nullptr);
     };
-    const DWORD locked = apply(kLocked);
-    if (locked != ERROR_SUCCESS) {
-        std::filesystem::remove_all(folder);
-        GTEST_SKIP() << "this system does not let the test set the folder's owner (error " << locked << ")";
-    }
-    EXPECT_EQ(KeyPathDistrust(folder), "");
-    ASSERT_EQ(apply(L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;BU)"), static_cast<DWORD>(ERROR_SUCCESS));
-    EXPECT_NE(KeyPathDistrust(folder).find("lets S-1-5-32-545 create"), std::string::npos);
-    apply(kLocked);
+    const auto kept = [&] {
+        const std::wstring text = KeptAccessList(folder);
+        return "kept: " + std::string(text.begin(), text.end());
+    };
+    // The running user owns the folder it made; as an administrator it may be trusted. Wine
+    // keeps an access list as the folder's Unix permissions, so Everyone (the others) is the
+    // account whose write access it keeps.
+    ASSERT_EQ(apply(kLocked), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(KeyPathDistrust(folder), "") << kept();
+    ASSERT_EQ(apply(L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(KeyPathDistrust(folder).find("lets S-1-1-0 create"), std::string::npos) << kept();
     std::filesystem::remove_all(folder);
     EXPECT_NE(KeyPathDistrust(folder).find("cannot be read (error 2)"), std::string::npos);
 }
