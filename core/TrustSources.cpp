@@ -29,8 +29,7 @@ std::string WhyNotTaken(const std::filesystem::path& path, const KeyPathCheck& c
     const std::string name = DisplayName(path.filename());
     if (!EndsInPub(name)) return "not taken: only files named NAME.pub are read as keys";
     if (name.size() == 4) return "not taken: a key file needs a name before .pub";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return "not taken: not a regular file";
+    // A FIFO or folder is the key reader's to name: it opens without blocking and says what it is.
     if (check) {
         if (std::string why = check(path); !why.empty()) return "not trusted: " + why;
     }

@@ -15,6 +15,7 @@
 #include "Minisign.h"
 #include "RawImageFile.h"
 #include "TrustPolicy.h"
+#include "TrustSources.h"
 
 namespace fwu {
 namespace {
@@ -60,12 +61,14 @@ TEST(RegularFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
 TEST(RegularFiles, AFifoInTheKeysFolderIsNamedAndRequiresSignatures) {
     const test::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "maker.pub").c_str(), 0600), 0);
-    TrustPolicy policy;
-    const std::vector<std::string> problems = AddTrustedKeysFolder(policy, dir.Path());
+    TrustSources sources;
+    sources.systemFolder = dir.Path();
+    const TrustSetup setup = AssembleTrustPolicy(sources);
+    const std::vector<std::string>& problems = setup.warnings;
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("maker.pub: not a regular file (a FIFO)"), std::string::npos)
         << problems[0];
-    EXPECT_TRUE(policy.Requires());
+    EXPECT_TRUE(setup.policy.Requires());
 }
 #endif
 

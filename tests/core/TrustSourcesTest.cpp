@@ -63,7 +63,7 @@ TEST_F(TrustSourcesTest, OnlyAPlainlyAbsentOrEmptyFolderLeavesSignaturesOptional
         {"only .pub", [&] { Key(".pub"); }, 0, true,
          ".pub: not taken: a key file needs a name before .pub"},
         {"a folder named .pub", [&] { std::filesystem::create_directory(folder / "sub.pub"); }, 0,
-         true, "sub.pub: not taken: not a regular file"},
+         true, "sub.pub: cannot open: Is a directory"},
         {"no key", [&] { test::WriteFile(folder / "broken.pub", "not a key\n"); }, 0, true,
          "broken.pub: ends after line 1 of 2"},
     };
