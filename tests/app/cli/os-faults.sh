@@ -30,6 +30,12 @@ truthful() {  # log
         if ($8 == "interrupted" && $9 > 0 && $12 != "stopped by user: the device holds a partial image") exit 1
     }' "$1"
 }
+# Waits until FILE holds a line matching PATTERN, however busy the machine is (at most a
+# minute, so that a tool that never prints it fails its checks instead of hanging the test).
+wait_for() {  # pattern file
+    for _ in $(seq 1200); do grep -q -- "$1" "$2" 2>/dev/null && return 0; sleep 0.05; done
+    return 1
+}
 whole_lines() { [ ! -s "$1" ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
 
 # SIGTERM (systemctl stop) and SIGHUP (a closed terminal) stop the station as Ctrl-C does.
@@ -38,8 +44,7 @@ for signal in TERM HUP; do
     "$tool" flash fw.hex --watch --log units.csv --simulate chunk8 --simulate chunk8 \
         --simulate-fault pace=2 >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 100); do grep -q 'start   port 1-2' out.txt && break; sleep 0.05; done
-    sleep 0.3
+    wait_for 'start   port 1-2' out.txt
     kill -"$signal" "$pid"
     wait "$pid"
     status=$?
@@ -57,7 +62,7 @@ rm -f units.csv
 nohup "$tool" flash fw.hex --watch --log units.csv --count 1 --simulate chunk8 \
     --simulate-fault pace=2 >out.txt 2>err.txt &
 pid=$!
-for _ in $(seq 200); do grep -q 'start   port' out.txt && break; sleep 0.05; done
+wait_for 'start   port' out.txt
 ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$pid/status)
 check "nohup: SIGHUP stays ignored (SigIgn $ignored)" [ $((0x$ignored & 1)) -eq 1 ]
 kill -HUP "$pid"
@@ -99,7 +104,7 @@ for signal in INT TERM; do
         # shellcheck disable=SC2086
         timeout 60 env --default-signal=INT "$tool" flash fw.hex $args $stalled >out.txt 2>err.txt &
         pid=$!
-        for _ in $(seq 200); do grep -q "$started" out.txt && break; sleep 0.05; done
+        wait_for "$started" out.txt
         kill -"$signal" "$(pgrep -P "$pid" || echo "$pid")"
         wait "$pid"
         status=$?
@@ -118,7 +123,7 @@ rm -f units.csv
 timeout 60 env --default-signal=INT "$tool" flash fw.hex --watch --log units.csv $stalled \
     >out.txt 2>err.txt &
 pid=$!
-for _ in $(seq 200); do grep -q 'start   port' out.txt && break; sleep 0.05; done
+wait_for 'start   port' out.txt
 child=$(pgrep -P "$pid")
 kill -INT "$child" && kill -INT "$child"
 wait "$pid"
