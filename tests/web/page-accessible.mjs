@@ -30,7 +30,9 @@ before(async () => {
     browser = await puppeteer.launch({
         executablePath: '/usr/bin/chromium',
         headless: true,
-        args: ['--no-sandbox', '--disable-gpu', '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
+        // Chromium's sandbox cannot start as root; a user's run keeps it.
+        args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu',
+            '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
     });
 });
 after(async () => {
