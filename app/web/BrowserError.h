@@ -1,6 +1,6 @@
 // What a browser's exception means for a device, as the code the layers above decide on. The
-// exception's name is the same in every browser (NotAllowedError, NetworkError, ...); its message is the browser's own
-// words, in its language, and only shown.
+// exception's name is the same in every browser (NotAllowedError, NetworkError, ...); its
+// message is the browser's own words, in its language, and only shown.
 #pragma once
 
 #include <string_view>
