@@ -29,10 +29,10 @@ UniqueFd LinuxHidTransport::OpenNode(const std::string& node, SystemError& error
     return fd;
 }
 
-InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
+InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry, std::string_view uevent) {
     InterfaceInfo info;
     info.path = NodeOf(entry);
-    if (const auto attributes = sysfs.Attributes(entry)) {
+    if (const auto attributes = ParseHidId(uevent)) {
         info.attributes = *attributes;
         info.attributesKnown = true;
     }
@@ -40,7 +40,7 @@ InterfaceInfo LinuxHidTransport::Describe(const HidrawEntry& entry) {
         info.outputReportByteLength = caps->outputReportByteLength;
         info.capsKnown = true;
     }
-    HidrawIdentity identity = sysfs.Identity(entry);
+    HidrawIdentity identity = sysfs.Identity(entry, uevent);
     info.serialNumber = std::move(identity.serialNumber);
     info.usbPort = std::move(identity.usbPort);
     info.manufacturer = std::move(identity.manufacturer);
@@ -72,14 +72,20 @@ InterfaceList LinuxHidTransport::ListInterfaces() {
         // Read once more: sysfs may fail a read for a moment. A node that stays unreadable
         // is missing from the list, which then says so, so that a caller that takes a
         // complete list's absent units as unplugged does not take this one for gone.
-        if (!sysfs.UeventReadable(entry) && !sysfs.UeventReadable(entry)) {
+        std::optional<std::string> uevent = sysfs.Uevent(entry);
+        if (!uevent) uevent = sysfs.Uevent(entry);
+        if (!uevent) {
             if (!sysfs.StillListed(entry)) continue;  // unplugged meanwhile: gone indeed
             list.end = ListEnd::kCutShort;
             list.error = "cannot read the attributes of " + NodeOf(entry) + " in sysfs";
             Trace("listing: " + list.error + "; it is left out and the list is incomplete");
             continue;
         }
-        list.interfaces.push_back(Describe(entry));
+        InterfaceInfo info = Describe(entry, *uevent);
+        // Unplugged while it was described: what was read of it may be half of a device
+        // that is going away (no serial number, no port), which would pass for a new unit.
+        if (!sysfs.StillListed(entry)) continue;
+        list.interfaces.push_back(std::move(info));
     }
     return list;
 }

@@ -35,7 +35,9 @@ public:
 
 private:
     std::string NodeOf(const HidrawEntry& entry) const;
-    InterfaceInfo Describe(const HidrawEntry& entry);
+    // The entry from its uevent text (read once, so that the IDs and the serial number are
+    // of one device), its report descriptor, its USB device and whether it opens.
+    InterfaceInfo Describe(const HidrawEntry& entry, std::string_view uevent);
     // The open node, or an invalid one with the reason in `error`.
     UniqueFd OpenNode(const std::string& node, SystemError& error);
 

@@ -131,8 +131,8 @@ std::optional<HidAttributes> HidrawSysfs::Attributes(const HidrawEntry& entry) c
     return ParseHidId(*uevent);
 }
 
-bool HidrawSysfs::UeventReadable(const HidrawEntry& entry) const {
-    return ReadSmallFile(DeviceDir(entry) / "uevent").has_value();
+std::optional<std::string> HidrawSysfs::Uevent(const HidrawEntry& entry) const {
+    return ReadSmallFile(DeviceDir(entry) / "uevent");
 }
 
 bool HidrawSysfs::StillListed(const HidrawEntry& entry) const {
@@ -156,11 +156,9 @@ std::filesystem::path HidrawSysfs::UsbDeviceDir(const HidrawEntry& entry) const 
     return {};
 }
 
-HidrawIdentity HidrawSysfs::Identity(const HidrawEntry& entry) const {
+HidrawIdentity HidrawSysfs::Identity(const HidrawEntry& entry, std::string_view uevent) const {
     HidrawIdentity identity;
-    if (const auto uevent = ReadSmallFile(DeviceDir(entry) / "uevent")) {
-        identity.serialNumber = std::string(ValueOfLine(*uevent, "HID_UNIQ="));
-    }
+    identity.serialNumber = std::string(ValueOfLine(uevent, "HID_UNIQ="));
     const std::filesystem::path usb = UsbDeviceDir(entry);
     if (usb.empty()) return identity;
     identity.usbPort = usb.filename().string();

@@ -52,13 +52,16 @@ public:
     HidrawList List() const;
 
     std::optional<HidAttributes> Attributes(const HidrawEntry& entry) const;
-    // Whether the entry's uevent can be read (a listed node whose uevent cannot is being
-    // removed, or sysfs failed the read), and whether the entry is still in the class.
-    bool UeventReadable(const HidrawEntry& entry) const;
+    // The entry's uevent text; nothing when it cannot be read (a listed node whose uevent
+    // cannot is being removed, or sysfs failed the read). Whether the entry is still in the
+    // class.
+    std::optional<std::string> Uevent(const HidrawEntry& entry) const;
     bool StillListed(const HidrawEntry& entry) const;
     // Capabilities computed from the report descriptor; nothing when it cannot be read.
     std::optional<HidCaps> Caps(const HidrawEntry& entry) const;
-    HidrawIdentity Identity(const HidrawEntry& entry) const;
+    // The serial number is taken from `uevent`, the text the IDs were read from, so that
+    // both describe the same device even when the node is reused meanwhile.
+    HidrawIdentity Identity(const HidrawEntry& entry, std::string_view uevent) const;
 
 private:
     std::filesystem::path DeviceDir(const HidrawEntry& entry) const;

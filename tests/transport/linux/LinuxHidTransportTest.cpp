@@ -210,6 +210,34 @@ TEST_F(LinuxHidTransportTest, ListingOpensOnlySupportedDevices) {
     EXPECT_TRUE(infos[1].canOpen);
 }
 
+// The unit in hidraw1 is unplugged while the listing describes it (here: as the listing
+// opens it). What was read of it may be half a device going away, without its serial
+// number: it is left out, and the list stays complete, since the unit is gone indeed.
+class UnpluggingIo : public NotingIo {
+public:
+    explicit UnpluggingIo(std::filesystem::path entry) : classEntry(std::move(entry)) {}
+    int Open(const char* path, int flags) override {
+        const int fd = NotingIo::Open(path, flags);
+        if (path == node) std::filesystem::remove_all(classEntry);
+        return fd;
+    }
+    std::string node;
+    std::filesystem::path classEntry;
+};
+
+TEST_F(LinuxHidTransportTest, AUnitUnpluggedWhileItIsDescribedIsLeftOut) {
+    fake.AddVirtualHidraw(0, kVendor, kProduct, "U0");
+    fake.AddVirtualHidraw(1, kVendor, kProduct, "U1");
+    UnpluggingIo io(fake.Sys() / "class/hidraw/hidraw1");
+    io.node = NodeName(1);
+    LinuxHidTransport transport(fake.Sys(), fake.Dev(), {}, io);
+    const InterfaceList list = transport.ListInterfaces();
+    EXPECT_EQ(list.end, ListEnd::kComplete);
+    ASSERT_EQ(list.interfaces.size(), 1u);
+    EXPECT_EQ(list.interfaces[0].path, NodeName(0));
+    EXPECT_EQ(list.interfaces[0].serialNumber, "U0");
+}
+
 TEST_F(LinuxHidTransportTest, NodeThatCannotBeOpenedGivesTheSystemsReason) {
     fake.AddHidraw(0, kVendor, kProduct);
     fake.AddHidraw(1, kVendor, kProduct);
