@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "InterruptStop.h"
 #include "Messages.h"
 #include "Platform.h"
 #include "SystemTransport.h"
@@ -67,6 +68,14 @@ std::unique_ptr<DeviceChanges> DeviceSource::WatchChanges() const {
 
 std::vector<InterfaceInfo> DeviceSource::SupportedInterfaces() {
     return SupportedOnly(transport->ListInterfaces().interfaces);
+}
+
+station::UnitServices DeviceSource::UnitServices() {
+    return {*transport, InterruptStop(), station::SystemClock(),
+            [this](const DeviceIdentity& device, const Image& image) {
+                return CheckReceived(device, image);
+            },
+            StartWorkerThread};
 }
 
 bool AdviseUnopenable(const std::vector<InterfaceInfo>& supported) {

@@ -13,6 +13,7 @@
 #include "FirmwareImage.h"
 #include "HidTransport.h"
 #include "SimulatedTransport.h"
+#include "UnitRunner.h"
 
 namespace fwu::cli {
 
@@ -42,6 +43,11 @@ public:
 
     // Every present interface that is one of ours, in enumeration order.
     std::vector<InterfaceInfo> SupportedInterfaces();
+
+    // What the units of a station or of flash --all use here: this transport and
+    // CheckReceived, Ctrl-C as the stop (InterruptStop), the system's clock, and workers
+    // that the stop signals never reach.
+    station::UnitServices UnitServices();
 
 private:
     DeviceSource() = default;

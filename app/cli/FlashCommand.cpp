@@ -18,6 +18,7 @@
 #include "DownloadMessages.h"
 #include "EndRecordCheck.h"
 #include "ExitCode.h"
+#include "InterruptStop.h"
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -31,6 +32,8 @@ namespace fwu::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using station::StopGrace;
+using station::UnitRunner;
 
 constexpr std::chrono::milliseconds kWaitPoll{250};
 // Ctrl-C is looked at this often while waiting, so the wait ends at once.
@@ -258,7 +261,7 @@ DownloadOutcome FlashSession::Flash(const std::string& path, bool showDevice) {
         job->done = true;
         job->ended.notify_all();
     });
-    StopGrace grace;
+    StopGrace grace(InterruptStop(), station::SystemClock());
     std::unique_lock lock(job->mutex);
     while (!job->ended.wait_for(lock, kInterruptSlice, [&] { return job->done; })) {
         if (!grace.Over()) continue;
@@ -319,9 +322,10 @@ void FlashSession::FlashEach(const std::vector<InterfaceInfo>& targets) {
 
 // Every target at once, each with its own engine; a line per device as it ends.
 void FlashSession::FlashAtOnce(const std::vector<InterfaceInfo>& targets) {
-    UnitRunner runner(source, downloader, std::chrono::milliseconds(options.writeTimeoutMs));
+    UnitRunner runner(source.UnitServices(), downloader,
+                      std::chrono::milliseconds(options.writeTimeoutMs));
     for (const InterfaceInfo& target : targets) runner.Start(target);
-    StopGrace grace;
+    StopGrace grace(InterruptStop(), station::SystemClock());
     do {
         CollectUnits(runner, grace);
     } while (runner.RunningCount() > 0);

@@ -111,11 +111,11 @@ void PrintFlashJson(const FlashSummary& summary) {
 
 void PrintSignatureJson(const SignatureCheck& check) { Print(ToJson(check)); }
 
-void PrintUnitJson(const UnitRecord& record, const std::string& logError) {
+void PrintUnitJson(const station::UnitRecord& record, const std::string& logError) {
     const DownloadOutcome& outcome = record.outcome;
     const DeviceIdentity& device = outcome.device;
     json unit{
-              {"time", IsoUtc(record.finished)},
+              {"time", station::IsoUtc(record.finished)},
               {"file", record.file},
               {"checksum", record.checksum},
               {"path", device.path},

@@ -45,6 +45,6 @@ void PrintFlashJson(const FlashSummary& summary);
 // reports_total, duration_ms, reason, reason_code}, what the unit's log line holds, by the
 // log's names (`kind` empty when the unit's kind is unknown), and "log_error" when that line
 // could not be written to the log.
-void PrintUnitJson(const UnitRecord& record, const std::string& logError = {});
+void PrintUnitJson(const station::UnitRecord& record, const std::string& logError = {});
 
 }  // namespace fwu::cli

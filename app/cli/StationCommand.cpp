@@ -1,45 +1,21 @@
-// flash --watch: the production station. Every supported device (that --serial/--port
-// choose) is flashed once as it is plugged in, several at once; a unit that stays plugged is
-// not flashed again until it has been unplugged. One line per unit as it starts and ends
-// (or a JSON object per unit with --json), one CSV line per finished unit in the log.
-// Ctrl-C (and SIGTERM, SIGHUP, a closed stdout): no new unit starts, running units stop
-// between two reports; a unit that has not sent its first report is left untouched.
-// A log that can no longer be written: no new unit starts, the running ones finish, and
-// every unit that could not be logged is told on stderr (and in its JSON object).
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <set>
+// flash --watch: the production station (Station.h) shown in the terminal. One line per unit
+// as it starts and ends (or a JSON object per unit with --json), the log's failures and the
+// summary on stderr. Ctrl-C (and SIGTERM, SIGHUP, a closed stdout) is the station's stop.
+#include <memory>
 
 #include <fmt/core.h>
 
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "DeviceSource.h"
 #include "ExitCode.h"
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
-#include "UnitLog.h"
-#include "UnitRunner.h"
+#include "Station.h"
 
 namespace fwu::cli {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How often the loop looks at ended units and Ctrl-C; and the longest time between two
-// listings even when no change has been noticed.
-constexpr std::chrono::milliseconds kTick{100};
-constexpr std::chrono::milliseconds kRelistAtLeast{500};
-
-// What tells a unit from the next one in the same node: the kernel reuses a freed node
-// number at once, so a swap between two listings would otherwise look like the unit that
-// was already flashed.
-std::string UnitKey(const InterfaceInfo& device) {
-    return device.path + '\n' + device.serialNumber + '\n' + device.usbPort;
-}
 
 std::string Dash(const std::string& text) { return text.empty() ? "-" : Printable(text); }
 
@@ -57,162 +33,104 @@ std::string ResultWord(DownloadCode code) {
     }
 }
 
-class Station {
+class TerminalStationView : public station::StationObserver {
 public:
-    Station(const FlashOptions& options_, DeviceSource& source_, const CDownloader& loaded_)
-        : options(options_), source(source_),
-          runner(source_, loaded_, std::chrono::milliseconds(options_.writeTimeoutMs)),
-          checksum(ChecksumText(loaded_.GetChecksum())) {}
+    TerminalStationView(const FlashOptions& options_, std::string checksum_)
+        : options(options_), checksum(std::move(checksum_)) {}
 
-    int Run();
-    // A stop gave up a unit still blocked in a write (see FlashSession::Abandoned).
-    bool Abandoned() const { return runner.Abandoned(); }
+    void Began(const station::Beginning& beginning) override;
+    void UnitStarted(const station::UnitStart& start) override;
+    void UnitEnded(const station::UnitEnd& end) override;
+    void LogFailed(const station::LogFailure& failure) override;
+    void Ended(const station::Summary& summary) override;
 
 private:
-    bool OpenLog();
-    bool CountReached() const { return options.count > 0 && started >= options.count; }
-    void StartNewUnits();
-    void Collect(std::chrono::milliseconds atMost);
-    void TellStart(const InterfaceInfo& device) const;
-    bool Finish(const DownloadOutcome& outcome);
-    int Summary() const;
-    int Passed() const { return tally.Count(DownloadCode::kSent); }
-    // Every unit that neither passed nor was stopped: refused ones too.
-    int Failed() const { return tally.Total() - Passed() - tally.Count(DownloadCode::kStopped); }
+    bool Talkative() const { return !options.json && !options.quiet; }
+    void PrintEndLine(const station::UnitEnd& end) const;
 
     const FlashOptions& options;
-    DeviceSource& source;
-    UnitRunner runner;
-    UnitLog log;
-    std::string checksum;
-    std::set<std::string> flashed;  // UnitKey of the units done while they stay plugged
-    int started = 0;
-    OutcomeTally tally;
-    int unlogged = 0;
+    const std::string checksum;
     bool logBroken = false;
 };
 
-bool Station::OpenLog() {
-    if (options.logPath.empty()) return true;
-    std::string error;
-    if (!log.Open(PathFromUtf8(options.logPath), error)) {
-        PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, error);
-        return false;
-    }
-    if (!log.HasReasonCode()) {
+void TerminalStationView::Began(const station::Beginning& beginning) {
+    if (beginning.logKept && !beginning.logHasReasonCode) {
         PrintAdvice(fmt::format("{}: the log {} was begun without the reason_code column: its "
                                 "new rows have none either; give a new log to get it.\n",
                                 kProgramName, options.logPath));
     }
-    return true;
+    if (!Talkative()) return;
+    PrintOut(fmt::format("Station: {} (checksum {}); plug in the units, Ctrl-C to stop\n",
+                         options.file.file, checksum));
 }
 
-int Station::Run() {
-    if (!OpenLog()) return kExitFileError;
-    if (!options.json && !options.quiet) {
-        PrintOut(fmt::format("Station: {} (checksum {}); plug in the units, Ctrl-C to stop\n",
-                             options.file.file, checksum));
-    }
-    std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
-    Clock::time_point listed{};
-    bool changed = true;
-    while (!InterruptRequested() && !logBroken && !(CountReached() && runner.RunningCount() == 0)) {
-        if (changed || Clock::now() - listed >= kRelistAtLeast) {
-            StartNewUnits();
-            listed = Clock::now();
-        }
-        Collect(std::chrono::milliseconds(0));
-        changed = changes->WaitForChange(kTick);
-    }
-    // No new unit. On Ctrl-C the running ones stop between two reports; after a log
-    // failure they finish. Either way each is logged (or told unlogged) as it ends.
-    StopGrace grace;
-    while (runner.RunningCount() > 0) {
-        if (InterruptRequested()) runner.StopAll();
-        Collect(kTick);
-        if (!grace.Over()) continue;
-        for (const DownloadOutcome& outcome : runner.AbandonRunning()) {
-            if (!Finish(outcome)) logBroken = true;
-        }
-    }
-    Collect(std::chrono::milliseconds(0));
-    return Summary();
+void TerminalStationView::UnitStarted(const station::UnitStart& start) {
+    if (!Talkative()) return;
+    PrintOut(fmt::format("{}  start   {}\n", station::IsoUtc(start.time),
+                         UnitName(IdentityOf(start.device))));
 }
 
-void Station::StartNewUnits() {
-    const InterfaceList listed = source.Transport().ListInterfaces();
-    // Every unit the selector matches: each is judged against the file's for: on its own.
-    const std::vector<InterfaceInfo> present =
-        ChooseDevice(listed.interfaces, {options.selector, true}, {}).units;
-    // A unit that has been unplugged may be flashed again when it comes back. Only a
-    // complete listing tells that it is gone: one cut short misses units still plugged.
-    if (listed.end == ListEnd::kComplete) std::erase_if(flashed, [&](const std::string& key) {
-        return std::none_of(present.begin(), present.end(),
-                            [&](const InterfaceInfo& info) { return UnitKey(info) == key; });
-    });
-    for (const InterfaceInfo& device : present) {
-        if (CountReached() || InterruptRequested()) return;
-        if (flashed.count(UnitKey(device)) > 0 || runner.IsRunning(device.path)) continue;
-        flashed.insert(UnitKey(device));
-        ++started;
-        TellStart(device);
-        runner.Start(device);
-    }
-}
-
-void Station::Collect(std::chrono::milliseconds atMost) {
-    for (const DownloadOutcome& outcome : runner.TakeFinished(atMost)) {
-        if (!Finish(outcome)) logBroken = true;
-    }
-}
-
-void Station::TellStart(const InterfaceInfo& device) const {
-    if (options.json || options.quiet) return;
-    PrintOut(fmt::format("{}  start   {}\n", IsoUtc(std::chrono::system_clock::now()),
-                         UnitName(IdentityOf(device))));
-}
-
-// Logs and then tells one ended unit (the durable record first: the console may be gone);
-// false when the log could not be written.
-bool Station::Finish(const DownloadOutcome& outcome) {
-    const UnitRecord record{std::chrono::system_clock::now(), options.file.file, checksum, outcome};
-    std::string logError;
-    const bool logged = log.Append(record, logError);
-    tally.Add(outcome);
+void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
+    const DownloadOutcome& outcome = end.record.outcome;
     if (options.json) {
-        PrintUnitJson(record, logged ? std::string() : logError);
+        PrintUnitJson(end.record, end.logged ? std::string() : end.logError);
     } else {
-        std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", IsoUtc(record.finished),
-                                       ResultWord(outcome.code), UnitName(outcome.device),
-                                       static_cast<double>(outcome.duration.count()) / 1000.0);
-        if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
-        if (StdoutIsTerminal()) line += fmt::format("  [passed {}, failed {}]", Passed(), Failed());
-        PrintOut(line + "\n");
+        PrintEndLine(end);
     }
-    if (logged) return true;
-    ++unlogged;
+    if (end.logged) return;
+    // The first unit the log cannot take says what follows; LogFailed comes right after it.
     PrintError("{} ({}) is not in the log {}: {}{}", UnitName(outcome.device),
-               DownloadCodeName(outcome.code), options.logPath, logError,
+               DownloadCodeName(outcome.code), options.logPath, end.logError,
                logBroken ? "" : "; no new unit starts, the running ones finish");
-    return false;
 }
 
-int Station::Summary() const {
-    if (!options.json) {
-        PrintError("station ended: {} passed, {} failed, {} stopped{}", Passed(), Failed(),
-                   tally.Count(DownloadCode::kStopped),
-                   unlogged > 0 ? fmt::format(", {} not in the log", unlogged) : "");
+void TerminalStationView::PrintEndLine(const station::UnitEnd& end) const {
+    const DownloadOutcome& outcome = end.record.outcome;
+    std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", station::IsoUtc(end.record.finished),
+                                   ResultWord(outcome.code), UnitName(outcome.device),
+                                   static_cast<double>(outcome.duration.count()) / 1000.0);
+    if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
+    if (StdoutIsTerminal()) {
+        line += fmt::format("  [passed {}, failed {}]", end.counts.passed, end.counts.failed);
     }
-    if (logBroken) return kExitFileError;
-    return ExitCodeOf(tally.Result());
+    PrintOut(line + "\n");
+}
+
+void TerminalStationView::LogFailed(const station::LogFailure& failure) {
+    logBroken = true;
+    if (failure.stage != station::LogStage::kOpen) return;
+    PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, failure.error);
+}
+
+void TerminalStationView::Ended(const station::Summary& summary) {
+    if (!summary.begun || options.json) return;
+    PrintError("station ended: {} passed, {} failed, {} stopped{}", summary.counts.passed,
+               summary.counts.failed, summary.counts.stopped,
+               summary.unlogged > 0 ? fmt::format(", {} not in the log", summary.unlogged) : "");
+}
+
+station::StationSettings SettingsOf(const FlashOptions& options, const CDownloader& loaded) {
+    station::StationSettings settings;
+    settings.file = options.file.file;
+    settings.checksum = ChecksumText(loaded.GetChecksum());
+    settings.selector = options.selector;
+    settings.count = options.count;
+    if (!options.logPath.empty()) settings.logPath = PathFromUtf8(options.logPath);
+    settings.writeTimeout = std::chrono::milliseconds(options.writeTimeoutMs);
+    return settings;
 }
 
 }  // namespace
 
 int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded) {
-    Station station(options, source, loaded);
-    const int status = station.Run();
-    if (station.Abandoned()) EndProcessNow(status);
+    station::StationSettings settings = SettingsOf(options, loaded);
+    TerminalStationView view(options, settings.checksum);
+    const std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
+    station::Station station(std::move(settings), loaded, source.UnitServices(), *changes, view);
+    const station::Summary summary = station.Run();
+    const int status = static_cast<int>(summary.status);
+    // A worker given up in a write still uses the transport: nothing may be destroyed.
+    if (summary.abandoned) EndProcessNow(status);
     return status;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace fwu::cli {
+namespace fwu::station {
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -171,4 +171,4 @@ bool UnitLog::Append(const UnitRecord& record, std::string& error) {
     return false;
 }
 
-}  // namespace fwu::cli
+}  // namespace fwu::station

@@ -5,7 +5,7 @@
 
 #include "DurableFile.h"
 
-namespace fwu::cli {
+namespace fwu::station {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool DurableFile::Append(std::string_view text) {
     return true;
 }
 
-}  // namespace fwu::cli
+}  // namespace fwu::station

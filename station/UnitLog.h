@@ -12,7 +12,7 @@
 #include "DownloadFlow.h"
 #include "DurableFile.h"
 
-namespace fwu::cli {
+namespace fwu::station {
 
 inline constexpr const char* kUnitLogHeader =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
@@ -65,4 +65,4 @@ private:
     bool withReasonCode = true;
 };
 
-}  // namespace fwu::cli
+}  // namespace fwu::station

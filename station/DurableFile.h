@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fwu::cli {
+namespace fwu::station {
 
 class DurableFile {
 public:
@@ -39,4 +39,4 @@ private:
     bool wasEmpty = false;
 };
 
-}  // namespace fwu::cli
+}  // namespace fwu::station

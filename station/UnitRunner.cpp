@@ -2,22 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
 #include <utility>
 
-#include "Platform.h"
 #include "ReportFraming.h"
 
-namespace fwu::cli {
+namespace fwu::station {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // How long a new node may stay unopenable before its unit fails, and how often it is tried.
 constexpr std::chrono::milliseconds kOpenGrace{3000};
 constexpr std::chrono::milliseconds kOpenRetry{100};
 // How long a stop waits for the downloads to end between two reports before giving them up:
-// with the caller's polling, the tool ends within a second of Ctrl-C.
+// with the caller's polling, the station ends within a second of the stop.
 constexpr std::chrono::milliseconds kStopWait{500};
 
 // Shows nothing (the runner's caller tells the outcome); tells when the sending begins.
@@ -31,37 +32,49 @@ private:
     std::atomic<bool>& begun;
 };
 
+int ReportsOf(const DeviceIdentity& device) { return device.kind ? ReportCount(*device.kind) : 0; }
+
+std::chrono::milliseconds Since(const Clock& clock, Clock::SteadyTime start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now() - start);
+}
+
 }  // namespace
 
+StopGrace::StopGrace(const StopSource& stop_, const Clock& clock_) : stop(stop_), clock(clock_) {}
+
 bool StopGrace::Over() {
-    if (!InterruptRequested()) return false;
-    if (!firstAsked) firstAsked = Clock::now();
-    return InterruptCount() > 1 || Clock::now() - *firstAsked >= kStopWait;
+    if (!stop.StopAsked()) return false;
+    if (!firstAsked) firstAsked = clock.Now();
+    return stop.StopNow() || clock.Now() - *firstAsked >= kStopWait;
 }
 
 struct UnitRunner::Unit {
-    explicit Unit(HidTransport& transport) : downloader(transport) {}
+    Unit(HidTransport& transport, Clock::SteadyTime started_)
+        : downloader(transport), started(started_) {}
 
     InterfaceInfo device;
     CDownloader downloader;
     std::thread worker;
-    Clock::time_point started = Clock::now();
+    Clock::SteadyTime started;
     std::atomic<bool> begun{false};
     bool done = false;
     bool abandoned = false;
 };
 
 struct UnitRunner::Shared {
+    explicit Shared(UnitServices services_) : services(std::move(services_)) {}
+
+    UnitServices services;
     std::mutex mutex;
     std::condition_variable ended;
     std::list<std::shared_ptr<Unit>> units;
     std::vector<DownloadOutcome> finished;
 };
 
-UnitRunner::UnitRunner(DeviceSource& source_, const CDownloader& loaded_,
+UnitRunner::UnitRunner(UnitServices services, const CDownloader& loaded_,
                        std::chrono::milliseconds writeTimeout_)
-    : source(source_), loaded(loaded_), writeTimeout(writeTimeout_),
-      shared(std::make_shared<Shared>()) {}
+    : loaded(loaded_), writeTimeout(writeTimeout_),
+      shared(std::make_shared<Shared>(std::move(services))) {}
 
 UnitRunner::~UnitRunner() {
     StopAll();
@@ -75,7 +88,7 @@ UnitRunner::~UnitRunner() {
 }
 
 void UnitRunner::Start(const InterfaceInfo& device) {
-    auto unit = std::make_shared<Unit>(source.Transport());
+    auto unit = std::make_shared<Unit>(shared->services.transport, shared->services.clock.Now());
     unit->device = device;
     unit->downloader.UseImageOf(loaded);
     unit->downloader.SetWriteTimeout(writeTimeout);
@@ -83,24 +96,25 @@ void UnitRunner::Start(const InterfaceInfo& device) {
         std::lock_guard lock(shared->mutex);
         shared->units.push_back(unit);
     }
-    unit->worker = StartWorkerThread(
-        [state = shared, unit, &source = source] { Run(*state, *unit, source); });
+    unit->worker = shared->services.startWorker([state = shared, unit] { Run(*state, *unit); });
 }
 
 // Worker thread: a stop asked while the node is not yet openable ends the wait, and the
 // flow then leaves the device untouched.
-void UnitRunner::Run(Shared& shared, Unit& unit, DeviceSource& source) {
-    const Clock::time_point until = Clock::now() + kOpenGrace;
+void UnitRunner::Run(Shared& shared, Unit& unit) {
+    UnitServices& services = shared.services;
+    const Clock::SteadyTime until = services.clock.Now() + kOpenGrace;
     InterfaceInfo device = unit.device;  // only this thread writes unit.device
-    const auto stopAsked = [&unit] {
-        if (InterruptRequested()) unit.downloader.RequestStop();
+    const auto stopAsked = [&] {
+        if (services.stop.StopAsked()) unit.downloader.RequestStop();
         return unit.downloader.StopRequested();
     };
-    while (!device.canOpen && Clock::now() < until && !stopAsked()) {
-        std::this_thread::sleep_for(kOpenRetry);
+    while (!device.canOpen && services.clock.Now() < until && !stopAsked()) {
+        services.clock.Sleep(kOpenRetry);
         DeviceSelector same;
         same.path = device.path;
-        const std::vector<InterfaceInfo> now = Select(source.SupportedInterfaces(), same);
+        const std::vector<InterfaceInfo> now =
+            Select(SupportedOnly(services.transport.ListInterfaces().interfaces), same);
         if (now.empty()) break;  // gone again
         device = now.front();
         std::lock_guard lock(shared.mutex);
@@ -109,9 +123,11 @@ void UnitRunner::Run(Shared& shared, Unit& unit, DeviceSource& source) {
     BeginningView view(unit.begun);
     DownloadRequest request;
     request.devicePath = device.path;
-    request.checkReceived = [&source, &unit](const DeviceIdentity& identity) {
-        return source.CheckReceived(identity, unit.downloader.GetImage());
-    };
+    if (services.checkReceived) {
+        request.checkReceived = [&services, &unit](const DeviceIdentity& identity) {
+            return services.checkReceived(identity, unit.downloader.GetImage());
+        };
+    }
     stopAsked();
     DownloadOutcome outcome = RunDownloadFlow(unit.downloader, view, request);
     unit.downloader.CloseDevice();
@@ -123,7 +139,7 @@ void UnitRunner::Run(Shared& shared, Unit& unit, DeviceSource& source) {
                !outcome.device.kind) {
         // Stopped before it was opened: the unit it was, and the reports it would have had.
         outcome.device = IdentityOf(device);
-        if (outcome.device.kind) outcome.reportsTotal = ReportCount(*outcome.device.kind);
+        if (outcome.device.kind) outcome.reportsTotal = ReportsOf(outcome.device);
     }
     std::lock_guard lock(shared.mutex);
     if (unit.abandoned) return;  // already told as stopped
@@ -178,9 +194,9 @@ std::vector<DownloadOutcome> UnitRunner::AbandonRunning() {
     for (const std::shared_ptr<Unit>& unit : shared->units) {
         if (unit->done) continue;
         unit->done = unit->abandoned = true;
-        given.push_back(AbandonedOutcome(
-            IdentityOf(unit->device), unit->begun.load(), unit->downloader.GetReportsSent(),
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unit->started)));
+        given.push_back(AbandonedOutcome(IdentityOf(unit->device), unit->begun.load(),
+                                         unit->downloader.GetReportsSent(),
+                                         Since(shared->services.clock, unit->started)));
     }
     return given;
 }
@@ -191,4 +207,24 @@ bool UnitRunner::Abandoned() const {
                        [](const std::shared_ptr<Unit>& unit) { return unit->abandoned; });
 }
 
-}  // namespace fwu::cli
+std::vector<UnitSnapshot> UnitRunner::Snapshot() const {
+    std::vector<UnitSnapshot> running;
+    std::lock_guard lock(shared->mutex);
+    for (const std::shared_ptr<Unit>& unit : shared->units) {
+        if (unit->done) continue;
+        UnitSnapshot seen;
+        seen.device = IdentityOf(unit->device);
+        if (unit->downloader.StopRequested()) {
+            seen.stage = UnitStage::kStopping;
+        } else if (unit->begun.load()) {
+            seen.stage = UnitStage::kFlashing;
+        }
+        seen.reportsSent = unit->downloader.GetReportsSent();
+        seen.reportsTotal = ReportsOf(seen.device);
+        seen.elapsed = Since(shared->services.clock, unit->started);
+        running.push_back(std::move(seen));
+    }
+    return running;
+}
+
+}  // namespace fwu::station

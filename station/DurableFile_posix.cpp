@@ -7,7 +7,7 @@
 
 #include "DurableFile.h"
 
-namespace fwu::cli {
+namespace fwu::station {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool DurableFile::Append(std::string_view text) {
     return true;
 }
 
-}  // namespace fwu::cli
+}  // namespace fwu::station

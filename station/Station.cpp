@@ -1,0 +1,157 @@
+#include "Station.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "DeviceChoice.h"
+
+namespace fwu::station {
+
+namespace {
+
+// How often the loop looks at ended units and at the stop source; and the longest time
+// between two listings even when no change has been noticed.
+constexpr std::chrono::milliseconds kTick{100};
+constexpr std::chrono::milliseconds kRelistAtLeast{500};
+
+// What tells a unit from the next one in the same node: the kernel reuses a freed node
+// number at once, so a swap between two listings would otherwise look like the unit that
+// was already flashed.
+std::string UnitKey(const InterfaceInfo& device) {
+    return device.path + '\n' + device.serialNumber + '\n' + device.usbPort;
+}
+
+Counts CountsOf(const OutcomeTally& tally) {
+    Counts counts;
+    counts.passed = tally.Count(DownloadCode::kSent);
+    counts.stopped = tally.Count(DownloadCode::kStopped);
+    // Every unit that neither passed nor was stopped: refused ones too.
+    counts.failed = tally.Total() - counts.passed - counts.stopped;
+    return counts;
+}
+
+}  // namespace
+
+Station::Station(StationSettings settings_, const CDownloader& loaded, UnitServices services,
+                 DeviceChanges& changes_, StationObserver& observer_)
+    : settings(std::move(settings_)), transport(services.transport), stop(services.stop), clock(services.clock),
+      changes(changes_), observer(observer_),
+      runner(std::move(services), loaded, settings.writeTimeout) {}
+
+bool Station::OpenLog() {
+    if (settings.logPath.empty()) return true;
+    std::string error;
+    if (log.Open(settings.logPath, error)) return true;
+    observer.LogFailed({LogStage::kOpen, error});
+    return false;
+}
+
+bool Station::Stopping() const {
+    return stop.StopAsked() || logBroken || (CountReached() && runner.RunningCount() == 0);
+}
+
+Summary Station::Run() {
+    begun = OpenLog();
+    if (begun) {
+        observer.Began({!settings.logPath.empty(), log.HasReasonCode()});
+        Clock::SteadyTime listed{};
+        bool changed = true;
+        while (!Stopping()) {
+            if (changed || clock.Now() - listed >= kRelistAtLeast) {
+                StartNewUnits();
+                listed = clock.Now();
+            }
+            Collect(std::chrono::milliseconds(0));
+            changed = changes.WaitForChange(kTick);
+        }
+        DrainRunning();
+    }
+    const Summary summary = Summarize();
+    observer.Ended(summary);
+    return summary;
+}
+
+// No new unit. After a stop the running ones stop between two reports; after a log failure
+// or at the count they finish. Either way each is logged (or told unlogged) as it ends.
+void Station::DrainRunning() {
+    {
+        std::lock_guard lock(seenMutex);
+        seenDraining = true;
+    }
+    StopGrace grace(stop, clock);
+    while (runner.RunningCount() > 0) {
+        if (stop.StopAsked()) runner.StopAll();
+        Collect(kTick);
+        if (!grace.Over()) continue;
+        for (const DownloadOutcome& outcome : runner.AbandonRunning()) Finish(outcome);
+    }
+    Collect(std::chrono::milliseconds(0));
+}
+
+void Station::StartNewUnits() {
+    const InterfaceList listed = transport.ListInterfaces();
+    // Every unit the selector matches: each is judged against the file's for: on its own.
+    const std::vector<InterfaceInfo> present =
+        ChooseDevice(listed.interfaces, {settings.selector, true}, {}).units;
+    // A unit that has been unplugged may be flashed again when it comes back. Only a
+    // complete listing tells that it is gone: one cut short misses units still plugged.
+    if (listed.end == ListEnd::kComplete) std::erase_if(flashed, [&](const std::string& key) {
+        return std::none_of(present.begin(), present.end(),
+                            [&](const InterfaceInfo& info) { return UnitKey(info) == key; });
+    });
+    for (const InterfaceInfo& device : present) {
+        if (CountReached() || stop.StopAsked()) return;
+        if (flashed.count(UnitKey(device)) > 0 || runner.IsRunning(device.path)) continue;
+        flashed.insert(UnitKey(device));
+        ++started;
+        observer.UnitStarted({clock.WallNow(), device});
+        runner.Start(device);
+    }
+}
+
+void Station::Collect(std::chrono::milliseconds atMost) {
+    for (const DownloadOutcome& outcome : runner.TakeFinished(atMost)) Finish(outcome);
+}
+
+// Logs and then tells one ended unit: the durable record first, since a view may be gone.
+void Station::Finish(const DownloadOutcome& outcome) {
+    UnitEnd end;
+    end.record = {clock.WallNow(), settings.file, settings.checksum, outcome};
+    end.logged = log.Append(end.record, end.logError);
+    tally.Add(outcome);
+    if (!end.logged) ++unlogged;
+    end.counts = CountsOf(tally);
+    const bool breaksLog = !end.logged && !logBroken;
+    logBroken = logBroken || breaksLog;
+    {
+        std::lock_guard lock(seenMutex);
+        seenCounts = end.counts;
+        seenLogBroken = logBroken;
+    }
+    observer.UnitEnded(end);
+    if (breaksLog) observer.LogFailed({LogStage::kAppend, end.logError});
+}
+
+Summary Station::Summarize() const {
+    Summary summary;
+    summary.begun = begun;
+    summary.counts = CountsOf(tally);
+    summary.unlogged = unlogged;
+    summary.logBroken = logBroken;
+    summary.abandoned = runner.Abandoned();
+    summary.result = tally.Result();
+    summary.status = begun && !logBroken ? ExitStatusOf(summary.result) : ExitStatus::kFileError;
+    return summary;
+}
+
+StationSnapshot Station::Snapshot() const {
+    StationSnapshot snapshot;
+    snapshot.units = runner.Snapshot();
+    std::lock_guard lock(seenMutex);
+    snapshot.counts = seenCounts;
+    snapshot.logBroken = seenLogBroken;
+    snapshot.stopping = seenDraining || stop.StopAsked();
+    return snapshot;
+}
+
+}  // namespace fwu::station
