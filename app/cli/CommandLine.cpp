@@ -10,6 +10,7 @@
 #include "ExitCode.h"
 #include "FwuVersion.h"
 #include "Messages.h"
+#include "RecordCommand.h"
 #include "SimulationArguments.h"
 
 namespace fwu::cli {
@@ -102,6 +103,7 @@ struct Parsed {
     FlashOptions flash;
     std::string wait;
     ListOptions list;
+    RecordOptions record;
     bool verifyJson = false;
 };
 
@@ -216,6 +218,7 @@ int Dispatch(CLI::App& app, Parsed& parsed) {
     if (name == "reports") return RunReports(parsed.reports);
     if (name == "list") return RunList(parsed.list);
     if (name == "index") return RunIndex(parsed.folder);
+    if (name == "record") return DispatchRecord(*app.get_subcommands().front(), parsed.record);
     if (!ParseWait(parsed.wait, parsed.flash)) return kExitUsage;
     return RunFlash(parsed.flash);
 }
@@ -271,6 +274,7 @@ int RunCommandLine(const std::vector<std::string>& given) {
     AddReports(app, parsed.reports);
     AddFlash(app, parsed);
     AddList(app, parsed.list);
+    AddRecordCommands(app, parsed.record);
     if (const std::string why = CommandError(app, arguments); !why.empty()) {
         PrintError(why);
         PrintAdvice("Try 'firmware-update --help' for more information.\n");

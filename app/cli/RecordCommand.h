@@ -1,0 +1,31 @@
+// firmware-update record: the line's database (init, push, status, history). A build without
+// a database client (the Windows tool, static programs) has the same words and says so.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace fwu::cli {
+
+struct RecordOptions {
+    std::string conninfo;  // --record
+    std::string logPath;   // --log
+    std::string station;   // --station (default: the host name)
+    std::string serial;    // history SERIAL
+    bool json = false;
+};
+
+// Adds the command `record` and its four commands to `app`.
+void AddRecordCommands(CLI::App& app, RecordOptions& options);
+// Runs the record command that `record` (as parsed) chose.
+int DispatchRecord(const CLI::App& record, const RecordOptions& options);
+
+int RunRecordInit(const RecordOptions& options);
+int RunRecordPush(const RecordOptions& options);
+int RunRecordStatus(const RecordOptions& options);
+int RunRecordHistory(const RecordOptions& options);
+
+}  // namespace fwu::cli
