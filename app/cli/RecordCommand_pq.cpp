@@ -45,13 +45,19 @@ void PrintDbError(const DbStatus& status) {
     }
 }
 
-// kExitOk with `database` connected; kExitUsage for a CONNINFO that is refused, kExitFailed
-// for a database that cannot be reached.
-int Connect(const std::string& conninfo, std::unique_ptr<Database>& database) {
+// kExitUsage for a CONNINFO that is refused (told before anything else is done).
+int CheckConnInfo(const std::string& conninfo) {
     if (const auto check = record::CheckConnInfo(conninfo); check != record::ConnInfoCheck::kOk) {
         PrintError("--record: {}", record::ConnInfoAdvice(check));
         return kExitUsage;
     }
+    return kExitOk;
+}
+
+// kExitOk with `database` connected; kExitUsage for a CONNINFO that is refused, kExitDownloadFailed
+// for a database that cannot be reached.
+int Connect(const std::string& conninfo, std::unique_ptr<Database>& database) {
+    if (const int exit = CheckConnInfo(conninfo); exit != kExitOk) return exit;
     const DbStatus status = Database::Connect(conninfo, record::Timeouts{}, database);
     if (status.ok()) return kExitOk;
     PrintDbError(status);
@@ -116,6 +122,7 @@ int RunRecordInit(const RecordOptions& options) {
 }
 
 int RunRecordPush(const RecordOptions& options) {
+    if (const int exit = CheckConnInfo(options.conninfo); exit != kExitOk) return exit;
     record::LogRead read;
     if (const int exit = ReadLog(options, read); exit != kExitOk) return exit;
     std::unique_ptr<Database> database;
@@ -134,6 +141,9 @@ int RunRecordPush(const RecordOptions& options) {
 }
 
 int RunRecordStatus(const RecordOptions& options) {
+    if (!options.conninfo.empty()) {
+        if (const int exit = CheckConnInfo(options.conninfo); exit != kExitOk) return exit;
+    }
     record::LogRead read;
     if (const int exit = ReadLog(options, read); exit != kExitOk) return exit;
     PrintOut(fmt::format("{}: {} rows\n", options.logPath, read.rows.size()));

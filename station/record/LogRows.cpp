@@ -140,6 +140,7 @@ private:
         row.result = Field("result");
         row.reason = UnescapedLogField(Field("reason"));
         row.reasonCode = Optional("reason_code");
+        if (row.reasonCode && row.reasonCode->empty()) row.reasonCode.reset();
         const std::string named = UnescapedLogField(Optional("station").value_or(""));
         row.station = named.empty() ? station : named;
     }

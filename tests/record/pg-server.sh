@@ -6,6 +6,10 @@
 #   pg_stop                        stops it and removes the folder (pg_start sets a trap)
 #   pg_sql SQL                     runs SQL as the superuser, prints the rows unaligned
 pg_bin=/usr/lib/postgresql/15/bin
+if [ ! -x "$pg_bin/initdb" ]; then
+    echo "skipped: PostgreSQL 15 is not installed (scripts/install-deps --tests)"
+    exit 77
+fi
 PG_SUPER_PASSWORD=super-$RANDOM$RANDOM
 
 as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }

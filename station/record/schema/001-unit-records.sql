@@ -21,7 +21,7 @@ CREATE TABLE firmware_update.unit_records (
     reports_total   integer     NOT NULL CHECK (reports_total >= 0),
     duration_ms     bigint      NOT NULL CHECK (duration_ms >= 0),
     reason          text        NOT NULL,
-    reason_code     text,       -- null for a log begun before it was written
+    reason_code     text,       -- null for ok, and in rows of a log begun without it
     -- What the station knew of the file and itself; null for rows from a log.
     file_sha256     text,
     signature_state text,
