@@ -123,6 +123,30 @@ DbStatus Database::Run(const std::string& sql, const std::vector<const char*>& p
     return Wait(rows);
 }
 
+DbStatus Database::Prepare(const std::string& name, const std::string& sql,
+                           int parameterCount) {
+    if (Broken()) return {DbCode::kConnectionLost, "the connection is closed"};
+    if (prepared.contains(name)) return {};
+    PGconn* raw = connection.get();
+    if (!PQsendPrepare(raw, name.c_str(), sql.c_str(), parameterCount, nullptr)) {
+        return {DbCode::kConnectionLost, Trimmed(PQerrorMessage(raw))};
+    }
+    DbStatus status = Wait(nullptr);
+    if (status.ok()) prepared.insert(name);
+    return status;
+}
+
+DbStatus Database::RunPrepared(const std::string& name,
+                               const std::vector<const char*>& parameters, DbRows* rows) {
+    if (Broken()) return {DbCode::kConnectionLost, "the connection is closed"};
+    PGconn* raw = connection.get();
+    if (!PQsendQueryPrepared(raw, name.c_str(), static_cast<int>(parameters.size()),
+                             parameters.data(), nullptr, nullptr, 0)) {
+        return {DbCode::kConnectionLost, Trimmed(PQerrorMessage(raw))};
+    }
+    return Wait(rows);
+}
+
 // Sends what is queued and waits for the whole answer, until the deadline. A connection
 // that timed out is closed: its state is unknown, and the next use connects anew.
 DbStatus Database::Wait(DbRows* rows) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     DbStatus Run(const std::string& sql, const std::vector<const char*>& parameters,
                  DbRows* rows = nullptr);
     DbStatus Run(const std::string& sql) { return Run(sql, {}, nullptr); }
+    // A statement parsed once as `name` (for this connection's life; again, nothing is
+    // done), then run by that name.
+    DbStatus Prepare(const std::string& name, const std::string& sql, int parameterCount);
+    DbStatus RunPrepared(const std::string& name, const std::vector<const char*>& parameters,
+                         DbRows* rows = nullptr);
 
     bool Broken() const;
 
@@ -68,6 +74,7 @@ private:
 
     std::unique_ptr<::pg_conn, PgConnDeleter> connection;
     Timeouts timeouts;
+    std::set<std::string> prepared;
 };
 
 // "cannot connect", "timed out", ...: the code in words, for messages.

@@ -48,13 +48,18 @@ std::string InsertStatement(std::size_t rowCount) {
     return sql + " ON CONFLICT (record_id) DO NOTHING";
 }
 
+// A whole statement's rows go through one statement the server has parsed once.
+constexpr const char* kInsertWhole = "fwu_insert_records";
+
 DbStatus SendStatement(Database& database, const RecordRow* rows, std::size_t count,
                        std::size_t& added) {
     std::vector<const char*> parameters;
     parameters.reserve(count * kColumnCount);
     for (std::size_t i = 0; i < count; ++i) AddParameters(rows[i], parameters);
     DbRows result;
-    const DbStatus status = database.Run(InsertStatement(count), parameters, &result);
+    const DbStatus status = count == kRowsPerStatement
+                                ? database.RunPrepared(kInsertWhole, parameters, &result)
+                                : database.Run(InsertStatement(count), parameters, &result);
     if (status.ok()) added += static_cast<std::size_t>(result.changed);
     return status;
 }
@@ -81,6 +86,12 @@ DbStatus SendTransaction(Database& database, const std::vector<RecordRow>& rows,
 
 DbStatus SendRecords(Database& database, const std::vector<RecordRow>& rows,
                      SendProgress& progress) {
+    if (rows.size() >= kRowsPerStatement) {
+        const DbStatus status =
+            database.Prepare(kInsertWhole, InsertStatement(kRowsPerStatement),
+                             static_cast<int>(kRowsPerStatement * kColumnCount));
+        if (!status.ok()) return status;
+    }
     for (std::size_t first = 0; first < rows.size();) {
         std::size_t end = first;
         const DbStatus status = SendTransaction(database, rows, first, end, progress.added);
