@@ -12,6 +12,60 @@ GuiCommandLine Usage(const QString& why, const QString& help) {
     return {std::nullopt, 2, QStringLiteral("firmware-update-gui: ") + why + QStringLiteral("\n\n") + help};
 }
 
+struct StationOptionSet {
+    QCommandLineOption station{QStringLiteral("station"),
+                               QStringLiteral("Open the production station's window on FILE: "
+                                              "every unit plugged in is flashed, as flash "
+                                              "--watch does."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption log{QStringLiteral("log"),
+                           QStringLiteral("With --station: append one CSV line per finished "
+                                          "unit to PATH."),
+                           QStringLiteral("PATH")};
+    QCommandLineOption serial{QStringLiteral("serial"),
+                              QStringLiteral("With --station: flash only units with serial "
+                                             "number S."),
+                              QStringLiteral("S")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("With --station: flash only units on USB port P."),
+                            QStringLiteral("P")};
+    QCommandLineOption count{QStringLiteral("count"),
+                             QStringLiteral("With --station: end after N units."),
+                             QStringLiteral("N")};
+
+    void AddTo(QCommandLineParser& parser) const {
+        for (const QCommandLineOption* option : {&station, &log, &serial, &port, &count}) {
+            parser.addOption(*option);
+        }
+    }
+    // Why the station's options are wrong; empty when they are right.
+    QString Read(const QCommandLineParser& parser, std::optional<StationOptions>& out) const {
+        if (!parser.isSet(station)) {
+            for (const QCommandLineOption* option : {&log, &serial, &port, &count}) {
+                if (parser.isSet(*option)) {
+                    return QStringLiteral("--%1 needs --station").arg(option->names().constFirst());
+                }
+            }
+            return {};
+        }
+        StationOptions options{parser.value(station), parser.value(log), parser.value(serial),
+                               parser.value(port), 0};
+        if (parser.isSet(count)) {
+            bool number = false;
+            options.count = parser.value(count).toInt(&number);
+            if (!number || options.count < 1) {
+                return QStringLiteral("--count wants a whole number of units, 1 or more: %1")
+                    .arg(parser.value(count));
+            }
+        }
+        if (!parser.positionalArguments().isEmpty()) {
+            return QStringLiteral("--station takes its FILE as its value: give no other FILE");
+        }
+        out = options;
+        return {};
+    }
+};
+
 }  // namespace
 
 GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
@@ -45,6 +99,8 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
     parser.addOption(fault);
     parser.addOption(trustedKey);
     parser.addOption(requireSignature);
+    const StationOptionSet stationOptions;
+    stationOptions.AddTo(parser);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Firmware file to open at start (.hex, or .bin "
                                                 "for a raw image)."),
@@ -70,6 +126,9 @@ GuiCommandLine ParseGuiCommandLine(const QStringList& arguments) {
     }
     options.trustedKeys = parser.values(trustedKey);
     options.requireSignature = parser.isSet(requireSignature);
+    if (const QString why = stationOptions.Read(parser, options.station); !why.isEmpty()) {
+        return Usage(why, parser.helpText());
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) return Usage(QStringLiteral("give at most one FILE"), parser.helpText());
     if (!files.isEmpty()) options.file = files.constFirst();

@@ -1,9 +1,13 @@
 // The desktop program's command line:
 //   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]...
 //                       [--trusted-key FILE]... [--require-signature] [FILE]
+//   firmware-update-gui --station FILE [--log PATH] [--serial S] [--port P] [--count N]
+//                       [--simulate KIND]... [--simulate-fault FAULT]... [--trusted-key FILE]...
+//                       [--require-signature]
 // The --simulate words are the command-line tool's (SimulationArguments.h): each --simulate
 // adds one simulated device, in the order given, and the program then uses only simulated
-// devices. FILE is opened at start.
+// devices. FILE is opened at start. --station opens the production station's window on FILE
+// instead, with the options of the command-line tool's flash --watch.
 #pragma once
 
 #include <optional>
@@ -16,11 +20,20 @@
 
 namespace fwu::qt {
 
+struct StationOptions {
+    QString file;
+    QString logPath;  // empty: no log
+    QString serial;
+    QString port;
+    int count = 0;  // 0: no end
+};
+
 struct GuiOptions {
     SimulationArguments simulation;
     std::optional<QString> file;
     QStringList trustedKeys;  // beside those of the system's trusted-keys folder
     bool requireSignature = false;
+    std::optional<StationOptions> station;
 };
 
 struct GuiCommandLine {

@@ -33,6 +33,8 @@ public:
     virtual void Message(QWidget* parent, MessageKind kind, const QString& text) = 0;
     // Runs a dialog of the program's own (the About box) until it ends.
     virtual void Run(QDialog& dialog) = 0;
+    // A question with Yes and No, No the default; true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& text) = 0;
 };
 
 // Qt's file dialogs and message boxes.
@@ -42,6 +44,7 @@ public:
     std::optional<QString> SaveFileName(QWidget* parent, const FileRequest& request) override;
     void Message(QWidget* parent, MessageKind kind, const QString& text) override;
     void Run(QDialog& dialog) override;
+    bool Ask(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace fwu::qt

@@ -9,6 +9,11 @@
 
 namespace fwu::qt {
 
+// "%.4X", as the dialog shows it.
+inline QString ChecksumText(int checksum) {
+    return QStringLiteral("%1").arg(checksum & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 inline const QString kProgramTitle = QStringLiteral("Firmware Update");
 inline const QString kAboutTitle = QStringLiteral("About Firmware Update");
 inline const QString kAboutName = QStringLiteral("Firmware Update " FWU_VERSION);
@@ -34,3 +39,12 @@ inline const QString kCloseRefused =
     QStringLiteral("A download is running: the window closes when it has ended.");
 
 }  // namespace fwu::qt
+
+inline const QString kStationTitle = QStringLiteral("Firmware Update: Production Station");
+inline const QString kStationRunning =
+    QStringLiteral("Plug in the units; Stop ends the station.");
+inline const QString kStationStopping = QStringLiteral(
+    "Stopping: no new unit starts; the running ones stop between two reports and are logged.");
+inline const QString kStationCloseQuestion = QStringLiteral(
+    "%1 unit(s) are being flashed. Stop them (they keep a partial image, logged as "
+    "interrupted) and close the window once they have stopped?");

@@ -28,10 +28,6 @@ namespace fwu::qt {
 
 namespace {
 
-QString ChecksumText(int checksum) {
-    return QStringLiteral("%1").arg(checksum & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }

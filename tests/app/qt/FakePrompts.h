@@ -28,6 +28,8 @@ public:
     std::function<void(QDialog&)> onDialog;  // looks at a dialog the window runs
     std::function<void()> onMessage;         // looks at the window as a message shows
     int dialogsRun = 0;
+    std::deque<bool> replies;  // next questions' answers; empty = No
+    std::vector<QString> questions;
 
     std::optional<QString> OpenFileName(QWidget*, const FileRequest& request) override {
         openRequests.push_back(request);
@@ -44,6 +46,14 @@ public:
     void Run(QDialog& dialog) override {
         ++dialogsRun;
         if (onDialog) onDialog(dialog);
+    }
+
+    bool Ask(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        if (replies.empty()) return false;
+        const bool reply = replies.front();
+        replies.pop_front();
+        return reply;
     }
 
 private:

@@ -1,0 +1,118 @@
+#include "StationTile.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "DeviceKinds.h"
+
+namespace fwu::qt {
+
+namespace {
+
+struct StateColours {
+    const char* background;
+    const char* text;
+};
+
+// Saturated enough to tell across a room, and each with a text colour of more than 4.5:1
+// contrast on it, so that neither palette changes how a state reads.
+StateColours ColoursOf(TileState state) {
+    switch (state) {
+        case TileState::kWaiting: return {"#e8e8e8", "#202020"};
+        case TileState::kFlashing: return {"#1a5fb4", "#ffffff"};
+        case TileState::kPassed: return {"#1e7b34", "#ffffff"};
+        case TileState::kFailed: return {"#b3261e", "#ffffff"};
+        case TileState::kRefused: return {"#ffb000", "#000000"};
+        case TileState::kStopped: return {"#4a4a4a", "#ffffff"};
+    }
+    return {"#b3261e", "#ffffff"};
+}
+
+QString StateWord(TileState state) {
+    const std::string_view word = TileStateWord(state);
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(Printable(text)); }
+
+QString Dash(const std::string& text) {
+    return text.empty() ? QStringLiteral("-") : Text(text);
+}
+
+QString KindText(const DeviceIdentity& device) {
+    return device.kind ? QString::fromUtf8(KindName(*device.kind).data(), static_cast<qsizetype>(KindName(*device.kind).size())) : QString();
+}
+
+QString UnitLine(const Tile& tile) {
+    if (tile.device.path.empty()) return QStringLiteral("no unit yet");
+    return QStringLiteral("serial %1   %2").arg(Dash(tile.device.serialNumber), KindText(tile.device));
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, int pointSize, bool bold) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+QString TileAccessibleName(const Tile& tile) {
+    QString name = QStringLiteral("Port %1: %2").arg(Text(tile.key),
+                                                    StateWord(tile.state));
+    if (!tile.device.path.empty()) {
+        name += QStringLiteral(", serial %1, %2").arg(Dash(tile.device.serialNumber),
+                                                     KindText(tile.device));
+    }
+    if (!tile.reason.empty()) name += QStringLiteral(", ") + Text(tile.reason);
+    return name;
+}
+
+StationTile::StationTile(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("stationTile"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    setFocusPolicy(Qt::TabFocus);
+    setMinimumSize(220, 150);
+    port = NewLabel(this, "tilePort", 16, true);
+    unit = NewLabel(this, "tileUnit", 11, false);
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("tileProgress"));
+    bar->setTextVisible(false);
+    bar->setFocusPolicy(Qt::NoFocus);
+    state = NewLabel(this, "tileState", 26, true);
+    state->setAlignment(Qt::AlignCenter);
+    state->setAutoFillBackground(true);
+    state->setMinimumHeight(state->fontMetrics().height() + 8);
+    reason = NewLabel(this, "tileReason", 10, false);
+    reason->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(port);
+    layout->addWidget(unit);
+    layout->addWidget(bar);
+    layout->addWidget(state, 1);
+    layout->addWidget(reason);
+}
+
+void StationTile::Show(const Tile& tile) {
+    port->setText(QStringLiteral("Port %1").arg(Text(tile.key)));
+    unit->setText(UnitLine(tile));
+    bar->setRange(0, std::max(tile.reportsTotal, 1));
+    bar->setValue(tile.state == TileState::kWaiting ? 0 : tile.reportsSent);
+    const StateColours colours = ColoursOf(tile.state);
+    state->setText(StateWord(tile.state));
+    state->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
+                             .arg(QLatin1String(colours.background), QLatin1String(colours.text)));
+    reason->setText(Text(tile.reason));
+    reason->setVisible(!tile.reason.empty());
+    setAccessibleName(TileAccessibleName(tile));
+}
+
+QString StationTile::StateText() const { return state->text(); }
+QString StationTile::ReasonText() const { return reason->text(); }
+
+}  // namespace fwu::qt
