@@ -1,5 +1,7 @@
 #include "StationTile.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -77,7 +79,7 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("stationTile"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     setFocusPolicy(Qt::TabFocus);
-    setMinimumSize(220, 150);
+    setMinimumSize(170, 120);
     port = NewLabel(this, "tilePort", 16, true);
     unit = NewLabel(this, "tileUnit", 11, false);
     bar = new QProgressBar(this);
@@ -87,15 +89,26 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
     state = NewLabel(this, "tileState", 26, true);
     state->setAlignment(Qt::AlignCenter);
     state->setAutoFillBackground(true);
-    state->setMinimumHeight(state->fontMetrics().height() + 8);
     reason = NewLabel(this, "tileReason", 10, false);
     reason->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(2);
     layout->addWidget(port);
     layout->addWidget(unit);
     layout->addWidget(bar);
     layout->addWidget(state, 1);
     layout->addWidget(reason);
+}
+
+void StationTile::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // "flashing" and "STOPPED" are the widest words, about 5.5 of the font's height.
+    const int pixels = std::clamp(std::min(height() / 4, width() / 6), 18, 120);
+    QFont font = state->font();
+    if (font.pixelSize() == pixels) return;
+    font.setPixelSize(pixels);
+    state->setFont(font);
 }
 
 void StationTile::Show(const Tile& tile) {

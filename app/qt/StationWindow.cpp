@@ -65,12 +65,14 @@ StationWindow::StationWindow(const StationHeading& heading, Prompts& prompts_,
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
+    unitsView->setMinimumHeight(90);
 
     auto* column = new QVBoxLayout(central);
     column->addLayout(grid);
     column->addWidget(split, 1);
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
+    resize(1200, 760);
 
     for (const std::string& port : ports) board.AddPort(port);
     ShowTiles();
@@ -190,6 +192,8 @@ void StationWindow::ShowTiles() {
     if (tiles.size() != tileWidgets.size()) {
         while (tileWidgets.size() < tiles.size()) tileWidgets.push_back(new StationTile(tileArea));
         PlaceTiles();
+        // Made after the window was shown, so not shown with it.
+        for (StationTile* tile : tileWidgets) tile->show();
     }
     for (std::size_t i = 0; i < tiles.size(); ++i) tileWidgets[i]->Show(tiles[i]);
 }

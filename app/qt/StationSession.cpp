@@ -1,0 +1,96 @@
+#include "StationSession.h"
+
+#include <QMetaObject>
+
+namespace fwu::qt {
+
+namespace {
+
+QString LogStateText(const station::LogFailure& failure) {
+    const QString error = QString::fromStdString(failure.error);
+    return failure.stage == station::LogStage::kOpen
+               ? error + QStringLiteral("; nothing was flashed")
+               : error + QStringLiteral("; no new unit starts, the running ones finish");
+}
+
+UnitCounts CountsOf(const station::Counts& counts) {
+    return {counts.passed, counts.failed, counts.stopped};
+}
+
+QString SummaryText(const station::Summary& summary) {
+    QString text = QStringLiteral("Station ended: %1 passed, %2 failed, %3 stopped")
+                       .arg(summary.counts.passed)
+                       .arg(summary.counts.failed)
+                       .arg(summary.counts.stopped);
+    if (summary.unlogged > 0) text += QStringLiteral(", %1 not in the log").arg(summary.unlogged);
+    return text + QLatin1Char('.');
+}
+
+}  // namespace
+
+// On the station's thread: each event is copied and queued to the window.
+class StationSession::Events : public station::StationObserver {
+public:
+    Events(StationWindow& window_, std::atomic<bool>& abandoned_)
+        : window(window_), abandoned(abandoned_) {}
+
+    void UnitStarted(const station::UnitStart& start) override {
+        Post([w = &window, device = IdentityOf(start.device)] { w->UnitStarted(device, 0); });
+    }
+    void UnitEnded(const station::UnitEnd& end) override {
+        Post([w = &window, end] {
+            w->UnitEnded(end.record.finished, end.record.outcome, CountsOf(end.counts),
+                         end.logged ? QString() : QString::fromStdString(end.logError));
+        });
+    }
+    void LogFailed(const station::LogFailure& failure) override {
+        Post([w = &window, text = LogStateText(failure)] { w->LogFailed(text); });
+    }
+    void Ended(const station::Summary& summary) override {
+        abandoned = summary.abandoned;
+        Post([w = &window, text = SummaryText(summary)] { w->StationEnded(text); });
+    }
+
+private:
+    template <typename Step>
+    void Post(Step step) {
+        QMetaObject::invokeMethod(&window, std::move(step), Qt::QueuedConnection);
+    }
+
+    StationWindow& window;
+    std::atomic<bool>& abandoned;
+};
+
+StationSession::StationSession(StationWindow& window_, station::StationSettings settings,
+                               const CDownloader& loaded, HidTransport& transport,
+                               std::unique_ptr<DeviceChanges> changes_, CheckReceived checkReceived)
+    : window(window_), changes(std::move(changes_)),
+      events(std::make_unique<Events>(window_, abandoned)) {
+    station::UnitServices services{transport, stop, station::SystemClock(),
+                                   std::move(checkReceived)};
+    station = std::make_unique<station::Station>(std::move(settings), loaded, std::move(services),
+                                                 *changes, *events);
+}
+
+StationSession::~StationSession() {
+    if (!worker.joinable()) return;
+    stop.Request();
+    worker.join();
+}
+
+void StationSession::Start() {
+    worker = std::thread([this] { station->Run(); });
+    window.Attach(*this);
+}
+
+bool StationSession::Abandoned() const { return abandoned; }
+
+std::vector<RunningUnit> StationSession::Snapshot() const {
+    std::vector<RunningUnit> units;
+    for (const station::UnitSnapshot& unit : station->Snapshot().units) {
+        units.push_back({unit.device, unit.reportsSent, unit.reportsTotal});
+    }
+    return units;
+}
+
+}  // namespace fwu::qt
