@@ -17,6 +17,7 @@ struct FileRequest {
     QString filter;         // "Firmware Update File (*.hex);;All files (*)"
     QString defaultSuffix;  // added to a typed name that has none: "hex"
     QString initialPath;    // what the file name field shows
+    bool appends = false;   // saving appends to an existing file: no question before it
 };
 
 enum class MessageKind { kInformation, kWarning, kError };
@@ -27,7 +28,8 @@ public:
 
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> OpenFileName(QWidget* parent, const FileRequest& request) = 0;
-    // As OpenFileName; the chooser itself asks before an existing file is replaced.
+    // As OpenFileName; the chooser itself asks before an existing file is replaced, unless
+    // the request appends to it.
     virtual std::optional<QString> SaveFileName(QWidget* parent, const FileRequest& request) = 0;
     // A message box with only OK, titled with the program's name; returns once answered.
     virtual void Message(QWidget* parent, MessageKind kind, const QString& text) = 0;

@@ -24,10 +24,12 @@ StationFileCheck LoadStationFile(CDownloader& downloader, const QString& path) {
     check.signature = QString::fromStdString(SignatureSummary(downloader.GetSignatureCheck()));
     if (const SignatureCheck& signature = downloader.GetSignatureCheck(); signature.Refused()) {
         check.problem = QString::fromStdString(UntrustedReason(signature));
+        check.status = ExitStatus::kRefused;
     } else if (const auto notWhole = NotReadWholeText(downloader.GetFileReport())) {
         check.problem = QString::fromStdString(*notWhole);
     } else {
         check.startable = true;
+        check.status = ExitStatus::kOk;
     }
     return check;
 }

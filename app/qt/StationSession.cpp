@@ -88,7 +88,8 @@ bool StationSession::Abandoned() const { return abandoned; }
 std::vector<RunningUnit> StationSession::Snapshot() const {
     std::vector<RunningUnit> units;
     for (const station::UnitSnapshot& unit : station->Snapshot().units) {
-        units.push_back({unit.device, unit.reportsSent, unit.reportsTotal});
+        units.push_back({unit.device, unit.reportsSent, unit.reportsTotal,
+                         unit.stage == station::UnitStage::kStopping});
     }
     return units;
 }

@@ -144,6 +144,7 @@ void StationWindow::LogFailed(const QString& error) {
 void StationWindow::StationEnded(const QString& summary) {
     pollTimer.stop();
     control = nullptr;
+    endText = summary;
     stopButton->setEnabled(false);
     stopButton->setText(QStringLiteral("Stopped"));
     statusBar()->showMessage(summary);
@@ -165,6 +166,7 @@ void StationWindow::Stop() {
 void StationWindow::closeEvent(QCloseEvent* event) {
     if (control == nullptr) {
         event->accept();
+        emit closed();
         return;
     }
     // The units are stopped between two reports and logged before the window goes.

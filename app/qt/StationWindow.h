@@ -41,6 +41,7 @@ struct RunningUnit {
     DeviceIdentity device;
     int reportsSent = 0;
     int reportsTotal = 0;
+    bool stopping = false;  // asked to stop: it ends at its next report
 };
 
 // What the window asks of the station it shows; every call returns at once.
@@ -75,6 +76,7 @@ public:
     bool Running() const { return control != nullptr; }
     QString CountersText() const;
     QString LogText() const;
+    QString EndText() const { return endText; }  // the summary, once the station has ended
     std::vector<StationTile*> TileWidgets() const { return tileWidgets; }
     StationUnitsView* UnitsView() const { return unitsView; }
     QPushButton* StopButton() const { return stopButton; }
@@ -84,6 +86,7 @@ public slots:
 
 signals:
     void stationEnded();
+    void closed();  // once the window has closed (after the station ended)
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +103,7 @@ private:
     StationControl* control = nullptr;
     QString logPath;
     QString logError;
+    QString endText;
     bool stopping = false;
     bool closeWhenEnded = false;
 

@@ -40,6 +40,9 @@ inline const QString kCloseRefused =
 
 }  // namespace fwu::qt
 
+inline const QString kLogFilter = QStringLiteral("Unit log (*.csv);;All files (*)");
+inline const QString kStationRefused =
+    QStringLiteral("The production station was not started: every unit would fail.");
 inline const QString kStationTitle = QStringLiteral("Firmware Update: Production Station");
 inline const QString kStationRunning =
     QStringLiteral("Plug in the units; Stop ends the station.");

@@ -54,9 +54,11 @@ QLabel* FieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-UpdaterWindow::UpdaterWindow(HidTransport& transport, Prompts& prompts_, DeviceWatcher& watcher_,
+UpdaterWindow::UpdaterWindow(HidTransport& transport_, Prompts& prompts_, DeviceWatcher& watcher_,
                              QWidget* parent)
-    : QMainWindow(parent), downloader(transport), prompts(prompts_), watcher(watcher_) {
+    : QMainWindow(parent), downloader(transport_), prompts(prompts_), watcher(watcher_),
+      transport(transport_),
+      makeStationChanges([] { return std::make_unique<PollingDeviceChanges>(); }) {
     setWindowTitle(kProgramTitle);
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
@@ -145,6 +147,9 @@ void UpdaterWindow::BuildMenus() {
     saveRawAction = file->addAction(QStringLiteral("&Save raw image\u2026"), QKeySequence::SaveAs,
                                     this, &UpdaterWindow::SaveRawFile);
     file->addSeparator();
+    stationAction = file->addAction(QStringLiteral("Production S&tation\u2026"), this,
+                                    &UpdaterWindow::OpenStation);
+    file->addSeparator();
     quitAction = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this,
                                  &QWidget::close);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -155,6 +160,7 @@ void UpdaterWindow::BuildMenus() {
     saveRawAction->setObjectName(QStringLiteral("saveRawAction"));
     quitAction->setObjectName(QStringLiteral("quitAction"));
     aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    stationAction->setObjectName(QStringLiteral("stationAction"));
 }
 
 void UpdaterWindow::ShowAbout() {

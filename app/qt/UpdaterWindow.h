@@ -20,6 +20,7 @@
 
 #include "Downloader.h"
 #include "Prompts.h"
+#include "StationRun.h"
 
 class QAction;
 class QLabel;
@@ -47,6 +48,12 @@ public:
     // Which signatures the next loads trust (see TrustPolicy.h); before the first file.
     void SetTrustPolicy(TrustPolicy policy) { downloader.SetTrustPolicy(std::move(policy)); }
     const CDownloader& Downloader() const { return downloader; }
+    // What "Production Station…" gives its station besides the transport: the source of
+    // device changes and, for simulated devices, the check of what a unit received.
+    void SetStationSources(std::function<std::unique_ptr<DeviceChanges>()> makeChanges,
+                           StationSession::CheckReceived checkReceived);
+    // The station "Production Station…" started, while its window is open.
+    StationRun* Station() const { return station.get(); }
 
     // Opens a file given on the command line or dropped on the window: a raw image when its
     // name ends in .bin, an Intel HEX file otherwise. False (after an error box) when it
@@ -59,6 +66,9 @@ public slots:
     void SaveRawFile();
     void StartDownload();
     void ShowAbout();
+    // Asks for the firmware file and the log, shows the file's checksum and signature, and
+    // on Yes starts the station in its own window; this window hides until that one closes.
+    void OpenStation();
 
 signals:
     // After each download attempt, once its message has been answered. `message` is the text
@@ -86,6 +96,7 @@ private:
     void DisableControls();
     void RestoreControls();
     void RunWorker();
+    void EndStation();
 
     CDownloader downloader;
     Prompts& prompts;
@@ -103,6 +114,7 @@ private:
     QAction* saveRawAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* aboutAction = nullptr;
+    QAction* stationAction = nullptr;
 
     QTimer progressTimer;
     // What DisableControls disabled and whether each was enabled before.
@@ -111,6 +123,11 @@ private:
     QPointer<QWidget> focusBeforeDownload;
     bool downloading = false;
     std::thread worker;
+
+    HidTransport& transport;
+    std::function<std::unique_ptr<DeviceChanges>()> makeStationChanges;
+    StationSession::CheckReceived checkStationUnit;
+    std::unique_ptr<StationRun> station;
 };
 
 }  // namespace fwu::qt

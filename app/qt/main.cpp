@@ -13,6 +13,8 @@
 #include "Prompts.h"
 #include "SimulatedTransport.h"
 #include "SimulationArguments.h"
+#include "StationRun.h"
+#include "StationWindow.h"
 #include "SystemTransport.h"
 #include "SystemTrustedKeys.h"
 #include "Texts.h"
@@ -43,6 +45,53 @@ bool AnsweredWithoutDisplay(int argc, char** argv) {
     return true;
 }
 
+// Where a station hears of plugged units: the system's notifications, or polling for
+// simulated devices.
+std::function<std::unique_ptr<fwu::DeviceChanges>()> StationChanges(bool simulated) {
+    return [simulated]() -> std::unique_ptr<fwu::DeviceChanges> {
+        if (simulated) return std::make_unique<fwu::PollingDeviceChanges>();
+        return fwu::MakeSystemDeviceChanges();
+    };
+}
+
+// Simulated devices only: what is wrong with what a unit received.
+fwu::qt::StationSession::CheckReceived UnitCheck(fwu::SimulatedTransport* simulated) {
+    if (simulated == nullptr) return {};
+    return [simulated](const fwu::DeviceIdentity& device, const fwu::Image& image) {
+        return simulated->CheckReceived(device.path, image);
+    };
+}
+
+// The production station's window instead of the updater window; ends when it is closed.
+int RunStationWindow(const fwu::qt::StationOptions& station, fwu::HidTransport& transport,
+                     fwu::SimulatedTransport* simulated, fwu::TrustPolicy policy) {
+    fwu::qt::DialogPrompts prompts;
+    fwu::qt::StationServices services{transport, prompts, StationChanges(simulated != nullptr),
+                                      UnitCheck(simulated)};
+    fwu::qt::StationRun run(std::move(services), std::move(policy));
+    fwu::DeviceSelector selector;
+    selector.serialNumber = station.serial.toStdString();
+    selector.usbPort = station.port.toStdString();
+    const fwu::qt::StationFileCheck& check =
+        run.Prepare({station.file, station.logPath, selector, station.count});
+    if (!check.startable) {
+        Print(stderr, QStringLiteral("firmware-update-gui: %1\n").arg(check.problem));
+        return static_cast<int>(check.status);
+    }
+    run.Start();
+    if (simulated != nullptr) {
+        // For demos and scripts: the station's end on stdout as well.
+        QObject::connect(run.Window(), &fwu::qt::StationWindow::stationEnded, [&run] {
+            Print(stdout, QStringLiteral("firmware-update-gui: %1\n").arg(run.Window()->EndText()));
+        });
+    }
+    const int status = QApplication::exec();
+    // A unit given up in a stalled write may still use the transport: end now, as the
+    // command-line tool does.
+    if (run.Abandoned()) std::_Exit(status);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,10 +109,12 @@ int main(int argc, char** argv) {
     const fwu::qt::GuiOptions& options = *command.options;
 
     std::unique_ptr<fwu::HidTransport> transport;
+    fwu::SimulatedTransport* simulatedDevices = nullptr;
     QString watchFolder;
     if (options.simulation.Active()) {
         auto simulated = std::make_unique<fwu::SimulatedTransport>();
         fwu::AddSimulatedDevices(*simulated, options.simulation);
+        simulatedDevices = simulated.get();
         transport = std::move(simulated);
     } else {
         transport = fwu::MakeSystemTransport();
@@ -89,11 +140,16 @@ int main(int argc, char** argv) {
     }
     fwu::TrustPolicy policy = std::move(setup.policy);
     policy.keysFolder += " (or start the program with --trusted-key FILE)";
+    if (options.station) {
+        return RunStationWindow(*options.station, *transport, simulatedDevices, std::move(policy));
+    }
 
     fwu::qt::DialogPrompts prompts;
     fwu::qt::DeviceWatcher watcher(*transport, watchFolder);
     fwu::qt::UpdaterWindow window(*transport, prompts, watcher);
     window.SetTrustPolicy(std::move(policy));
+    window.SetStationSources(StationChanges(simulatedDevices != nullptr),
+                             UnitCheck(simulatedDevices));
     if (options.simulation.Active()) {
         // For demos and scripts: each outcome on stdout as well.
         QObject::connect(&window, &fwu::qt::UpdaterWindow::downloadEnded,
