@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "ReportFraming.h"
+
 namespace fwu::qt {
 
 namespace {
@@ -35,7 +37,9 @@ public:
         : window(window_), abandoned(abandoned_) {}
 
     void UnitStarted(const station::UnitStart& start) override {
-        Post([w = &window, device = IdentityOf(start.device)] { w->UnitStarted(device, 0); });
+        DeviceIdentity device = IdentityOf(start.device);
+        const int total = device.kind ? ReportCount(*device.kind) : 0;
+        Post([w = &window, device = std::move(device), total] { w->UnitStarted(device, total); });
     }
     void UnitEnded(const station::UnitEnd& end) override {
         Post([w = &window, end] {

@@ -62,6 +62,27 @@ QLabel* NewLabel(QWidget* parent, const char* name, int pointSize, bool bold) {
     return label;
 }
 
+// The state's words, as large as the room the layout gives them: the larger the tile, the
+// farther they read. Its size does not follow its font, so that the layout stays put.
+class StateLabel : public QLabel {
+public:
+    explicit StateLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setMinimumHeight(28);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        // "flashing" and "STOPPED" are the widest words, about 5.5 times the font's height.
+        const int pixels = std::clamp(std::min(height() * 3 / 4, width() * 2 / 11), 14, 160);
+        QFont fitted = font();
+        if (fitted.pixelSize() == pixels) return;
+        fitted.setPixelSize(pixels);
+        setFont(fitted);
+    }
+};
+
 }  // namespace
 
 QString TileAccessibleName(const Tile& tile) {
@@ -80,17 +101,26 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     setFocusPolicy(Qt::TabFocus);
     setMinimumSize(170, 120);
-    port = NewLabel(this, "tilePort", 16, true);
-    unit = NewLabel(this, "tileUnit", 11, false);
+    port = NewLabel(this, "tilePort", 14, true);
+    unit = NewLabel(this, "tileUnit", 10, false);
     bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("tileProgress"));
     bar->setTextVisible(false);
     bar->setFocusPolicy(Qt::NoFocus);
-    state = NewLabel(this, "tileState", 26, true);
+    bar->setMaximumHeight(14);
+    state = new StateLabel(this);
+    state->setObjectName(QStringLiteral("tileState"));
+    state->setTextFormat(Qt::PlainText);
+    QFont bold = state->font();
+    bold.setBold(true);
+    state->setFont(bold);
     state->setAlignment(Qt::AlignCenter);
     state->setAutoFillBackground(true);
     reason = NewLabel(this, "tileReason", 10, false);
     reason->setWordWrap(true);
+    reason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reason->setMinimumHeight(reason->fontMetrics().lineSpacing() * 2);
+    reason->setMaximumHeight(reason->fontMetrics().lineSpacing() * 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(2);
@@ -99,16 +129,6 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
     layout->addWidget(bar);
     layout->addWidget(state, 1);
     layout->addWidget(reason);
-}
-
-void StationTile::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    // "flashing" and "STOPPED" are the widest words, about 5.5 of the font's height.
-    const int pixels = std::clamp(std::min(height() / 4, width() / 6), 18, 120);
-    QFont font = state->font();
-    if (font.pixelSize() == pixels) return;
-    font.setPixelSize(pixels);
-    state->setFont(font);
 }
 
 void StationTile::Show(const Tile& tile) {

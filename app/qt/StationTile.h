@@ -23,10 +23,6 @@ public:
     QString StateText() const;
     QString ReasonText() const;
 
-protected:
-    // The state's words grow with the tile: as large as the tile lets them be.
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QLabel* port = nullptr;
     QLabel* unit = nullptr;

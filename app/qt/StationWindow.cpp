@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -46,7 +45,8 @@ int TileColumns(int tiles) {
 
 StationWindow::StationWindow(const StationHeading& heading, Prompts& prompts_,
                              const std::vector<std::string>& ports, QWidget* parent)
-    : QMainWindow(parent), prompts(prompts_), board(std::chrono::steady_clock::now()),
+    : QMainWindow(parent), prompts(prompts_), started(std::chrono::steady_clock::now()),
+      board(started),
       logPath(heading.logPath) {
     setWindowTitle(kStationTitle);
     setWindowIcon(ProgramIcon());
@@ -59,17 +59,13 @@ StationWindow::StationWindow(const StationHeading& heading, Prompts& prompts_,
     tileGrid = new QGridLayout(tileArea);
     unitsModel = new StationUnitsModel(board, this);
     unitsView = new StationUnitsView(*unitsModel, central);
-    auto* split = new QSplitter(Qt::Vertical, central);
-    split->addWidget(tileArea);
-    split->addWidget(unitsView);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    split->setChildrenCollapsible(false);
     unitsView->setMinimumHeight(90);
 
+    // The tiles get three quarters of the height, whatever their number.
     auto* column = new QVBoxLayout(central);
     column->addLayout(grid);
-    column->addWidget(split, 1);
+    column->addWidget(tileArea, 3);
+    column->addWidget(unitsView, 1);
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
     resize(1200, 760);
@@ -218,11 +214,14 @@ QString StationWindow::LogText() const { return logLine->text(); }
 void StationWindow::ShowCounters() {
     if (counters == nullptr) return;
     const BoardCounters now = board.Counters(std::chrono::steady_clock::now());
+    // A rate over the first seconds says nothing yet.
+    const bool rated = std::chrono::steady_clock::now() - started >= std::chrono::minutes(1);
     counters->setText(QStringLiteral("passed %1   failed %2   stopped %3   %4 units per hour")
                           .arg(now.units.passed)
                           .arg(now.units.failed)
                           .arg(now.units.stopped)
-                          .arg(now.unitsPerHour, 0, 'f', 0));
+                          .arg(rated ? QString::number(now.unitsPerHour, 'f', 0)
+                                     : QStringLiteral("-")));
     QString log = logPath.isEmpty() ? QStringLiteral("none") : logPath;
     if (!logError.isEmpty()) log += QStringLiteral(": FAILED: ") + logError;
     logLine->setText(log);

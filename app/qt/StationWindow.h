@@ -99,6 +99,7 @@ private:
     void PlaceTiles();
 
     Prompts& prompts;
+    std::chrono::steady_clock::time_point started;
     StationBoard board;
     StationControl* control = nullptr;
     QString logPath;
