@@ -4,6 +4,8 @@
 // pass. Takes focus with Tab, and tells a screen reader all of it in its accessible name.
 #pragma once
 
+#include <optional>
+
 #include <QFrame>
 #include <QString>
 
@@ -29,6 +31,7 @@ private:
     QProgressBar* bar = nullptr;
     QLabel* state = nullptr;
     QLabel* reason = nullptr;
+    std::optional<TileState> shownState;  // restyling on every poll would cost the window
 };
 
 // "1-2.3  SIM3  Block64: PASSED", what a screen reader says of a tile.

@@ -1,6 +1,7 @@
 #include "StationUnitsTable.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -29,9 +30,18 @@ StationUnitsModel::StationUnitsModel(const StationBoard& board_, QObject* parent
     : QAbstractTableModel(parent), board(board_) {}
 
 void StationUnitsModel::Refresh() {
-    beginResetModel();
-    shown = static_cast<int>(board.Recent().size());
-    endResetModel();
+    // The newest row goes on top; one beyond the board's memory leaves at the bottom. A reset
+    // instead would have the view measure every row again at each unit.
+    const int now = static_cast<int>(board.Recent().size());
+    if (now == shown) {
+        // The board dropped its oldest unit to take the newest.
+        beginRemoveRows({}, shown - 1, shown - 1);
+        --shown;
+        endRemoveRows();
+    }
+    beginInsertRows({}, 0, 0);
+    ++shown;
+    endInsertRows();
 }
 
 int StationUnitsModel::rowCount(const QModelIndex& parent) const {
@@ -94,8 +104,14 @@ StationUnitsView::StationUnitsView(StationUnitsModel& model, QWidget* parent) : 
     setAlternatingRowColors(true);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(StationUnitsModel::kReason, QHeaderView::Stretch);
+    // Widths from the font, once: measuring the rows at every unit would cost the window.
+    const QFontMetrics metrics = fontMetrics();
+    const char* const kWidest[] = {"2026-12-17 22:22:22", "1-10.4.4", "WWWWWWWWWW", "STOPPED",
+                                   "000.0 s"};
+    for (int column = 0; column < StationUnitsModel::kReason; ++column) {
+        horizontalHeader()->resizeSection(
+            column, metrics.horizontalAdvance(QString::fromLatin1(kWidest[column])) + 16);
+    }
 }
 
 QString StationUnitsView::SelectedText() const {

@@ -20,7 +20,7 @@ public:
     // `board` must outlive the model.
     explicit StationUnitsModel(const StationBoard& board, QObject* parent = nullptr);
 
-    // After the board has taken an ended unit.
+    // After the board has taken an ended unit, once for each.
     void Refresh();
 
     int rowCount(const QModelIndex& parent = {}) const override;
