@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "UnitResult.h"
+
 namespace fwu::qt {
 
 std::string_view TileStateWord(TileState state) {
@@ -17,12 +19,13 @@ std::string_view TileStateWord(TileState state) {
 }
 
 TileState EndState(DownloadCode code) {
-    switch (code) {
-        case DownloadCode::kSent: return TileState::kPassed;
-        case DownloadCode::kStopped: return TileState::kStopped;
-        case DownloadCode::kWrongDevice: return TileState::kRefused;
-        default: return TileState::kFailed;
+    switch (station::ResultOf(code)) {
+        case station::UnitResult::kPassed: return TileState::kPassed;
+        case station::UnitResult::kStopped: return TileState::kStopped;
+        case station::UnitResult::kRefused: return TileState::kRefused;
+        case station::UnitResult::kFailed: return TileState::kFailed;
     }
+    return TileState::kFailed;
 }
 
 std::string TileKey(const DeviceIdentity& device) {

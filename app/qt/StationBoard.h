@@ -20,7 +20,7 @@ enum class TileState { kWaiting, kFlashing, kPassed, kFailed, kRefused, kStopped
 
 // "waiting", "flashing", "PASSED", "FAILED", "REFUSED", "STOPPED".
 std::string_view TileStateWord(TileState state);
-// The state a unit ends in: the station's result of its outcome.
+// The state a unit ends in: the station's result of its outcome (station::ResultOf).
 TileState EndState(DownloadCode code);
 
 struct Tile {

@@ -1,0 +1,14 @@
+#include "UnitResult.h"
+
+namespace fwu::station {
+
+UnitResult ResultOf(DownloadCode code) {
+    switch (code) {
+        case DownloadCode::kSent: return UnitResult::kPassed;
+        case DownloadCode::kStopped: return UnitResult::kStopped;
+        case DownloadCode::kWrongDevice: return UnitResult::kRefused;
+        default: return UnitResult::kFailed;
+    }
+}
+
+}  // namespace fwu::station
