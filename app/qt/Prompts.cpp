@@ -51,8 +51,8 @@ void DialogPrompts::Message(QWidget* parent, MessageKind kind, const QString& te
 void DialogPrompts::Run(QDialog& dialog) { dialog.exec(); }
 
 bool DialogPrompts::Ask(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, kProgramTitle, text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, kProgramTitle, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

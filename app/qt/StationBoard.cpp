@@ -68,7 +68,8 @@ void StationBoard::UnitEnded(std::chrono::system_clock::time_point finished,
     const TileState result = EndState(outcome.code);
     const std::string reason = outcome.code == DownloadCode::kSent ? std::string() : outcome.reason;
     Tile& tile = TileFor(outcome.device);
-    tile = Tile{tile.key, outcome.device, result, outcome.reportsSent, outcome.reportsTotal, reason};
+    tile =
+        Tile{tile.key, outcome.device, result, outcome.reportsSent, outcome.reportsTotal, reason};
     recent.push_back(UnitRow{finished, outcome.device, result, outcome.duration, reason});
     if (recent.size() > kRecentUnits) recent.pop_front();
 }

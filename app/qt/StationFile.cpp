@@ -15,7 +15,8 @@ StationFileCheck LoadStationFile(CDownloader& downloader, const QString& path) {
     StationFileCheck check;
     check.file = QFileInfo(path).absoluteFilePath();
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    const bool raw = QFileInfo(path).suffix().compare(QStringLiteral("bin"), Qt::CaseInsensitive) == 0;
+    const bool raw =
+        QFileInfo(path).suffix().compare(QStringLiteral("bin"), Qt::CaseInsensitive) == 0;
     if (!(raw ? downloader.LoadBinFile(file) : downloader.LoadHexFile(file))) {
         check.problem = QString::fromStdString(downloader.GetFileReport().message);
         return check;

@@ -15,9 +15,9 @@ namespace fwu::qt {
 
 struct StationFileCheck {
     bool startable = false;
-    QString problem;  // why not: names the file and what to do
+    QString problem;                             // why not: names the file and what to do
     ExitStatus status = ExitStatus::kFileError;  // why not, for --station's exit status
-    QString file;     // the absolute path
+    QString file;                                // the absolute path
     QString checksum;
     QString signature;  // SignatureSummary
 };

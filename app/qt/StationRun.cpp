@@ -35,17 +35,18 @@ void StationRun::Start() {
     window = std::make_unique<StationWindow>(
         StationHeading{check.file, check.checksum, check.signature, request.logPath},
         services.prompts, ports);
-    session = std::make_unique<StationSession>(*window, std::move(settings), loaded,
-                                               services.transport, services.makeChanges(),
-                                               services.checkReceived);
+    session =
+        std::make_unique<StationSession>(*window, std::move(settings), loaded, services.transport,
+                                         services.makeChanges(), services.checkReceived);
     window->show();
     session->Start();
 }
 
 QString StationConfirmText(const StationFileCheck& check, const QString& logPath) {
-    return QStringLiteral("Start the production station?\n\nFile: %1\nChecksum: %2\n"
-                          "Signature: %3\nLog: %4\n\nEvery supported unit plugged in is "
-                          "flashed once.")
+    return QStringLiteral(
+               "Start the production station?\n\nFile: %1\nChecksum: %2\n"
+               "Signature: %3\nLog: %4\n\nEvery supported unit plugged in is "
+               "flashed once.")
         .arg(check.file, check.checksum, check.signature,
              logPath.isEmpty() ? QStringLiteral("none") : logPath);
 }

@@ -68,7 +68,8 @@ private:
 StationSession::StationSession(StationWindow& window_, station::StationSettings settings,
                                const CDownloader& loaded, HidTransport& transport,
                                std::unique_ptr<DeviceChanges> changes_, CheckReceived checkReceived)
-    : window(window_), changes(std::move(changes_)),
+    : window(window_),
+      changes(std::move(changes_)),
       events(std::make_unique<Events>(window_, abandoned)) {
     station::UnitServices services{transport, stop, station::SystemClock(),
                                    std::move(checkReceived)};
@@ -87,7 +88,9 @@ void StationSession::Start() {
     window.Attach(*this);
 }
 
-bool StationSession::Abandoned() const { return abandoned; }
+bool StationSession::Abandoned() const {
+    return abandoned;
+}
 
 std::vector<RunningUnit> StationSession::Snapshot() const {
     std::vector<RunningUnit> units;

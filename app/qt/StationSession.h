@@ -18,8 +18,8 @@ namespace fwu::qt {
 
 class StationSession : public StationControl {
 public:
-    using CheckReceived = std::function<std::optional<std::string>(const DeviceIdentity&,
-                                                                    const Image&)>;
+    using CheckReceived =
+        std::function<std::optional<std::string>(const DeviceIdentity&, const Image&)>;
 
     // `window`, `loaded` and `transport` must outlive the session. `loaded` holds the file,
     // judged fit to flash (LoadStationFile).

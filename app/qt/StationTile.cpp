@@ -36,19 +36,24 @@ QString StateWord(TileState state) {
     return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
-QString Text(const std::string& text) { return QString::fromStdString(Printable(text)); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(Printable(text));
+}
 
 QString Dash(const std::string& text) {
     return text.empty() ? QStringLiteral("-") : Text(text);
 }
 
 QString KindText(const DeviceIdentity& device) {
-    return device.kind ? QString::fromUtf8(KindName(*device.kind).data(), static_cast<qsizetype>(KindName(*device.kind).size())) : QString();
+    return device.kind ? QString::fromUtf8(KindName(*device.kind).data(),
+                                           static_cast<qsizetype>(KindName(*device.kind).size()))
+                       : QString();
 }
 
 QString UnitLine(const Tile& tile) {
     if (tile.device.path.empty()) return QStringLiteral("no unit yet");
-    return QStringLiteral("serial %1   %2").arg(Dash(tile.device.serialNumber), KindText(tile.device));
+    return QStringLiteral("serial %1   %2")
+        .arg(Dash(tile.device.serialNumber), KindText(tile.device));
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, int pointSize, bool bold) {
@@ -86,11 +91,10 @@ protected:
 }  // namespace
 
 QString TileAccessibleName(const Tile& tile) {
-    QString name = QStringLiteral("Port %1: %2").arg(Text(tile.key),
-                                                    StateWord(tile.state));
+    QString name = QStringLiteral("Port %1: %2").arg(Text(tile.key), StateWord(tile.state));
     if (!tile.device.path.empty()) {
-        name += QStringLiteral(", serial %1, %2").arg(Dash(tile.device.serialNumber),
-                                                     KindText(tile.device));
+        name += QStringLiteral(", serial %1, %2")
+                    .arg(Dash(tile.device.serialNumber), KindText(tile.device));
     }
     if (!tile.reason.empty()) name += QStringLiteral(", ") + Text(tile.reason);
     return name;
@@ -145,7 +149,11 @@ void StationTile::Show(const Tile& tile) {
     setAccessibleName(TileAccessibleName(tile));
 }
 
-QString StationTile::StateText() const { return state->text(); }
-QString StationTile::ReasonText() const { return reason->text(); }
+QString StationTile::StateText() const {
+    return state->text();
+}
+QString StationTile::ReasonText() const {
+    return reason->text();
+}
 
 }  // namespace fwu::qt

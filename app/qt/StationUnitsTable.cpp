@@ -1,8 +1,8 @@
 #include "StationUnitsTable.h"
 
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,12 +12,15 @@ namespace fwu::qt {
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromStdString(Printable(text)); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(Printable(text));
+}
 
 QString TimeText(std::chrono::system_clock::time_point time) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count()).toLocalTime().toString(
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(ms.count())
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString PortText(const DeviceIdentity& device) {
@@ -84,8 +87,8 @@ QVariant StationUnitsModel::data(const QModelIndex& index, int role) const {
 
 QVariant StationUnitsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const kNames[kColumns] = {"Time", "Port", "Serial", "Result", "Duration",
-                                                 "Reason"};
+    static const char* const kNames[kColumns] = {"Time",   "Port",     "Serial",
+                                                 "Result", "Duration", "Reason"};
     return section >= 0 && section < kColumns ? QString::fromLatin1(kNames[section]) : QVariant();
 }
 

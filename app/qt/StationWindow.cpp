@@ -45,7 +45,9 @@ int TileColumns(int tiles) {
 
 StationWindow::StationWindow(const StationHeading& heading, Prompts& prompts_,
                              const std::vector<std::string>& ports, QWidget* parent)
-    : QMainWindow(parent), prompts(prompts_), started(std::chrono::steady_clock::now()),
+    : QMainWindow(parent),
+      prompts(prompts_),
+      started(std::chrono::steady_clock::now()),
       board(started),
       logPath(heading.logPath) {
     setWindowTitle(kStationTitle);
@@ -208,20 +210,24 @@ void StationWindow::PlaceTiles() {
     setTabOrder(previous, unitsView);
 }
 
-QString StationWindow::CountersText() const { return counters->text(); }
-QString StationWindow::LogText() const { return logLine->text(); }
+QString StationWindow::CountersText() const {
+    return counters->text();
+}
+QString StationWindow::LogText() const {
+    return logLine->text();
+}
 
 void StationWindow::ShowCounters() {
     if (counters == nullptr) return;
     const BoardCounters now = board.Counters(std::chrono::steady_clock::now());
     // A rate over the first seconds says nothing yet.
     const bool rated = std::chrono::steady_clock::now() - started >= std::chrono::minutes(1);
-    counters->setText(QStringLiteral("passed %1   failed %2   stopped %3   %4 units per hour")
-                          .arg(now.units.passed)
-                          .arg(now.units.failed)
-                          .arg(now.units.stopped)
-                          .arg(rated ? QString::number(now.unitsPerHour, 'f', 0)
-                                     : QStringLiteral("-")));
+    counters->setText(
+        QStringLiteral("passed %1   failed %2   stopped %3   %4 units per hour")
+            .arg(now.units.passed)
+            .arg(now.units.failed)
+            .arg(now.units.stopped)
+            .arg(rated ? QString::number(now.unitsPerHour, 'f', 0) : QStringLiteral("-")));
     QString log = logPath.isEmpty() ? QStringLiteral("none") : logPath;
     if (!logError.isEmpty()) log += QStringLiteral(": FAILED: ") + logError;
     logLine->setText(log);

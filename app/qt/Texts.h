@@ -44,8 +44,7 @@ inline const QString kLogFilter = QStringLiteral("Unit log (*.csv);;All files (*
 inline const QString kStationRefused =
     QStringLiteral("The production station was not started: every unit would fail.");
 inline const QString kStationTitle = QStringLiteral("Firmware Update: Production Station");
-inline const QString kStationRunning =
-    QStringLiteral("Plug in the units; Stop ends the station.");
+inline const QString kStationRunning = QStringLiteral("Plug in the units; Stop ends the station.");
 inline const QString kStationStopping = QStringLiteral(
     "Stopping: no new unit starts; the running ones stop between two reports and are logged.");
 inline const QString kStationCloseQuestion = QStringLiteral(

@@ -56,7 +56,10 @@ QLabel* FieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 
 UpdaterWindow::UpdaterWindow(HidTransport& transport_, Prompts& prompts_, DeviceWatcher& watcher_,
                              QWidget* parent)
-    : QMainWindow(parent), downloader(transport_), prompts(prompts_), watcher(watcher_),
+    : QMainWindow(parent),
+      downloader(transport_),
+      prompts(prompts_),
+      watcher(watcher_),
       transport(transport_),
       makeStationChanges([] { return std::make_unique<PollingDeviceChanges>(); }) {
     setWindowTitle(kProgramTitle);

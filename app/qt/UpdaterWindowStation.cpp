@@ -18,22 +18,23 @@ void UpdaterWindow::SetStationSources(std::function<std::unique_ptr<DeviceChange
 
 void UpdaterWindow::OpenStation() {
     if (downloading || station) return;
-    const auto file = prompts.OpenFileName(
-        this, {QStringLiteral("Production Station: Firmware File"), kHexFilter,
-               QStringLiteral("hex"), fileName->text()});
+    const auto file =
+        prompts.OpenFileName(this, {QStringLiteral("Production Station: Firmware File"), kHexFilter,
+                                    QStringLiteral("hex"), fileName->text()});
     if (!file) return;
     // No log chosen: the station keeps none, which the question below says.
-    const QString log = prompts
-                            .SaveFileName(this, {QStringLiteral("Production Station: Unit Log"),
-                                                 kLogFilter, QStringLiteral("csv"), QString(),
-                                                 true})
-                            .value_or(QString());
+    const QString log =
+        prompts
+            .SaveFileName(this, {QStringLiteral("Production Station: Unit Log"), kLogFilter,
+                                 QStringLiteral("csv"), QString(), true})
+            .value_or(QString());
     auto run = std::make_unique<StationRun>(
         StationServices{transport, prompts, makeStationChanges, checkStationUnit},
         downloader.GetTrustPolicy());
     const StationFileCheck& check = run->Prepare({*file, log, {}, 0});
     if (!check.startable) {
-        prompts.Message(this, MessageKind::kError, kStationRefused + QStringLiteral("\n\n") + check.problem);
+        prompts.Message(this, MessageKind::kError,
+                        kStationRefused + QStringLiteral("\n\n") + check.problem);
         return;
     }
     if (!prompts.Ask(this, StationConfirmText(check, log))) return;

@@ -292,6 +292,45 @@ private slots:
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.output.contains(QStringLiteral("--simulate <KIND>")));
     }
+
+    void CommandLineTakesTheStation() {
+        const GuiCommandLine parsed = ParseGuiCommandLine(
+            {QStringLiteral("firmware-update-gui"), QStringLiteral("--station"),
+             QStringLiteral("fw.hex"), QStringLiteral("--log"), QStringLiteral("u.csv"),
+             QStringLiteral("--serial"), QStringLiteral("A1"), QStringLiteral("--port=1-2"),
+             QStringLiteral("--count"), QStringLiteral("5")});
+        QVERIFY(parsed.options && parsed.options->station);
+        const StationOptions& station = *parsed.options->station;
+        QCOMPARE(station.file, QStringLiteral("fw.hex"));
+        QCOMPARE(station.logPath, QStringLiteral("u.csv"));
+        QCOMPARE(station.serial, QStringLiteral("A1"));
+        QCOMPARE(station.port, QStringLiteral("1-2"));
+        QCOMPARE(station.count, 5);
+        QVERIFY(!parsed.options->file);
+    }
+
+    void CommandLineRefusesStationOptionsItCannotUse_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("log alone") << QStringList{"--log", "u.csv"} << "--log needs --station";
+        QTest::newRow("count alone") << QStringList{"--count", "2"} << "--count needs --station";
+        QTest::newRow("count 0") << QStringList{"--station", "fw.hex", "--count", "0"}
+                                 << "--count wants a whole number of units, 1 or more: 0";
+        QTest::newRow("count word") << QStringList{"--station", "fw.hex", "--count", "many"}
+                                    << "--count wants a whole number of units, 1 or more: many";
+        QTest::newRow("second file") << QStringList{"--station", "fw.hex", "other.hex"}
+                                     << "--station takes its FILE as its value";
+    }
+    void CommandLineRefusesStationOptionsItCannotUse() {
+        QFETCH(QStringList, words);
+        QFETCH(QString, why);
+        words.prepend(QStringLiteral("firmware-update-gui"));
+        const GuiCommandLine parsed = ParseGuiCommandLine(words);
+        QVERIFY(!parsed.options);
+        QCOMPARE(parsed.exitCode, 2);
+        QVERIFY2(parsed.output.startsWith(QStringLiteral("firmware-update-gui: ") + why),
+                 qPrintable(parsed.output));
+    }
 };
 
 }  // namespace fwu::qt::test

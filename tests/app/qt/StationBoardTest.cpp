@@ -57,8 +57,8 @@ private slots:
             << DownloadCode::kWrongDevice << TileState::kRefused << "REFUSED" << true;
         QTest::newRow("cannot open")
             << DownloadCode::kCannotOpen << TileState::kFailed << "FAILED" << true;
-        QTest::newRow("untrusted") << DownloadCode::kUntrusted << TileState::kFailed << "FAILED"
-                                   << true;
+        QTest::newRow("untrusted")
+            << DownloadCode::kUntrusted << TileState::kFailed << "FAILED" << true;
     }
     void OutcomeEndsTileInItsState() {
         QFETCH(DownloadCode, code);

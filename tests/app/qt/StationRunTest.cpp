@@ -30,12 +30,15 @@ namespace {
 
 constexpr int kStationTimeoutMs = 120000;
 
-QString ExampleFile() { return QStringLiteral(FWU_EXAMPLE_FIRMWARE); }
+QString ExampleFile() {
+    return QStringLiteral(FWU_EXAMPLE_FIRMWARE);
+}
 
 QStringList LogRows(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList rows = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList rows =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     rows.removeFirst();  // the header
     return rows;
 }
@@ -145,17 +148,18 @@ private slots:
                  {"2:write=5", "4:vanish=10", "6:noopen=Permission denied"});
         StationWindow& window = Start(8);
         WaitForEnd(window);
-        QCOMPARE(States(window),
-                 QStringList({"PASSED", "PASSED", "FAILED", "PASSED", "FAILED", "PASSED", "FAILED",
-                              "PASSED"}));
+        QCOMPARE(States(window), QStringList({"PASSED", "PASSED", "FAILED", "PASSED", "FAILED",
+                                              "PASSED", "FAILED", "PASSED"}));
         const std::vector<StationTile*> tiles = window.TileWidgets();
         QVERIFY(tiles[0]->ReasonText().isEmpty());
         QVERIFY2(tiles[2]->ReasonText().contains(QStringLiteral("5")),
                  qPrintable(tiles[2]->ReasonText()));
         QVERIFY2(tiles[6]->ReasonText().contains(QStringLiteral("Permission denied")),
                  qPrintable(tiles[6]->ReasonText()));
-        QVERIFY(tiles[4]->accessibleName().startsWith(QStringLiteral("Port 1-5: FAILED, serial SIM4, Block64")));
-        QVERIFY(window.CountersText().startsWith(QStringLiteral("passed 5   failed 3   stopped 0")));
+        QVERIFY(tiles[4]->accessibleName().startsWith(
+            QStringLiteral("Port 1-5: FAILED, serial SIM4, Block64")));
+        QVERIFY(
+            window.CountersText().startsWith(QStringLiteral("passed 5   failed 3   stopped 0")));
         QCOMPARE(window.UnitsView()->model()->rowCount(), 8);
         QCOMPARE(LogRows(LogPath()).size(), 8);
         QCOMPARE(window.EndText(), QStringLiteral("Station ended: 5 passed, 3 failed, 0 stopped."));
@@ -178,7 +182,8 @@ private slots:
         WaitForEnd(window);
         QCOMPARE(States(window), QStringList({"PASSED", "REFUSED"}));
         QVERIFY(!window.TileWidgets()[1]->ReasonText().isEmpty());
-        QVERIFY(window.CountersText().startsWith(QStringLiteral("passed 1   failed 1   stopped 0")));
+        QVERIFY(
+            window.CountersText().startsWith(QStringLiteral("passed 1   failed 1   stopped 0")));
     }
 
     // Stop while every unit runs: each stops between two reports and is logged, once.
@@ -193,10 +198,12 @@ private slots:
         gate->Open();
         WaitForEnd(window);
         QCOMPARE(States(window), QStringList(8, QStringLiteral("STOPPED")));
-        QVERIFY(window.CountersText().startsWith(QStringLiteral("passed 0   failed 0   stopped 8")));
+        QVERIFY(
+            window.CountersText().startsWith(QStringLiteral("passed 0   failed 0   stopped 8")));
         const QStringList rows = LogRows(LogPath());
         QCOMPARE(rows.size(), 8);
-        for (const QString& row : rows) QVERIFY2(row.contains(QStringLiteral(",interrupted")), qPrintable(row));
+        for (const QString& row : rows)
+            QVERIFY2(row.contains(QStringLiteral(",interrupted")), qPrintable(row));
     }
 
     // Closing while units run asks; No keeps them running, Yes stops them as Stop does, and
@@ -228,8 +235,9 @@ private slots:
         StationWindow& window = Start(8);
         WaitUntilAllRun(window, 8);
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(window.Board().Tiles().begin(), window.Board().Tiles().end(),
-                        [](const Tile& tile) { return tile.reportsSent > 0 && tile.reportsTotal == 257; }),
+            std::any_of(
+                window.Board().Tiles().begin(), window.Board().Tiles().end(),
+                [](const Tile& tile) { return tile.reportsSent > 0 && tile.reportsTotal == 257; }),
             kStationTimeoutMs);
         gate->Open();
         WaitForEnd(window);
@@ -274,7 +282,8 @@ private slots:
         QVERIFY(updater.Station() != nullptr);
         StationWindow& window = *updater.Station()->Window();
         QVERIFY(!updater.isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(window.Board().Recent().size(), std::size_t(1), kStationTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.Board().Recent().size(), std::size_t(1),
+                                  kStationTimeoutMs);
         window.close();
         QTRY_VERIFY_WITH_TIMEOUT(updater.isVisible(), kStationTimeoutMs);
         QVERIFY(updater.Station() == nullptr);

@@ -67,9 +67,8 @@ void Feed(qt::StationWindow& window, StillStation& station, int tiles) {
         outcome.reportsTotal = total;
         outcome.duration = std::chrono::milliseconds(2400 + 37 * i);
         switch (i % 6) {
-            case 1: case 4:
-                station.running.push_back({unit, total * (i + 2) / 9, total, false});
-                continue;
+            case 1:
+            case 4: station.running.push_back({unit, total * (i + 2) / 9, total, false}); continue;
             case 2:
                 outcome.code = DownloadCode::kSent;
                 outcome.reportsSent = total;

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         const qint64 elapsed = clock.elapsed();
         gaps.Stop();
         std::printf("station_ms=%lld largest_gap_ms=%lld ticks=%d passed=%d\n",
-                    static_cast<long long>(elapsed),
-                    static_cast<long long>(gaps.Largest().count()), gaps.Ticks(),
+                    static_cast<long long>(elapsed), static_cast<long long>(gaps.Largest().count()),
+                    gaps.Ticks(),
                     run.Window()->Board().Counters(std::chrono::steady_clock::now()).units.passed);
         QApplication::quit();
     });

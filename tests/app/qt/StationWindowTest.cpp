@@ -132,9 +132,8 @@ private slots:
         window->UnitEnded(kWall, Outcome(0, DownloadCode::kSent), {1, 0, 0}, {});
         window->UnitEnded(kWall + std::chrono::seconds(1),
                           Outcome(1, DownloadCode::kWrongDevice, "not for Chunk8"), {1, 1, 0}, {});
-        window->UnitEnded(kWall + std::chrono::seconds(2), Outcome(2, DownloadCode::kStopped,
-                                                                   "stopped"),
-                          {1, 1, 1}, {});
+        window->UnitEnded(kWall + std::chrono::seconds(2),
+                          Outcome(2, DownloadCode::kStopped, "stopped"), {1, 1, 1}, {});
         StationUnitsView* view = window->UnitsView();
         QCOMPARE(view->model()->rowCount(), 3);
         auto cell = [&](int row, int column) {
