@@ -41,6 +41,8 @@ void UpdaterWindow::OpenStation() {
     station = std::move(run);
     watcher.SetPaused(true);  // the station lists the devices itself
     station->Start();
+    // This window comes back when that one closes: its closing does not end the program.
+    station->Window()->setAttribute(Qt::WA_QuitOnClose, false);
     connect(station->Window(), &StationWindow::closed, this, &UpdaterWindow::EndStation,
             Qt::QueuedConnection);
     hide();
