@@ -244,6 +244,23 @@ private slots:
         QCOMPARE(States(window), QStringList(8, QStringLiteral("PASSED")));
     }
 
+    // A log that cannot be opened: the window says so where the log is shown, and nothing is
+    // flashed.
+    void LogThatCannotBeOpenedFlashesNothing() {
+        Simulate({"chunk8"}, {});
+        run = std::make_unique<StationRun>(Services(), TrustPolicy{});
+        const QString log = files->filePath(QStringLiteral("no-such-folder/units.csv"));
+        QVERIFY(run->Prepare({ExampleFile(), log, {}, 0}).startable);
+        run->Start();
+        StationWindow& window = *run->Window();
+        WaitForEnd(window);
+        QVERIFY2(window.LogText().startsWith(log + QStringLiteral(": FAILED: ")) &&
+                     window.LogText().endsWith(QStringLiteral("; nothing was flashed")),
+                 qPrintable(window.LogText()));
+        QVERIFY(window.Board().Tiles().empty());
+        QCOMPARE(sim->State(0).writes, 0);
+    }
+
     // A file that every unit would refuse starts no station, and says why.
     void FileEveryUnitWouldRefuseStartsNothing() {
         TrustPolicy policy;

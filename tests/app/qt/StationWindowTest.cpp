@@ -160,6 +160,22 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
+    // Tab goes from Stop through the tiles in their order to the table.
+    void FocusGoesThroughTheTilesInOrder() {
+        Open();
+        for (int i = 0; i < 3; ++i) window->UnitStarted(Unit(i), 2049);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->StopButton()->setFocus();
+        QList<QWidget*> order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget();
+        }
+        const std::vector<StationTile*> tiles = window->TileWidgets();
+        QCOMPARE(order, (QList<QWidget*>{tiles[0], tiles[1], tiles[2], window->UnitsView()}));
+    }
+
     void LogFailureShowsAboveTheTiles() {
         Open();
         QCOMPARE(window->LogText(), QStringLiteral("/tmp/u.csv"));
