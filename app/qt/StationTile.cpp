@@ -31,17 +31,8 @@ StateColours ColoursOf(TileState state) {
     return {"#b3261e", "#ffffff"};
 }
 
-QString StateWord(TileState state) {
-    const std::string_view word = TileStateWord(state);
-    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
-}
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(Printable(text));
-}
-
 QString Dash(const std::string& text) {
-    return text.empty() ? QStringLiteral("-") : Text(text);
+    return text.empty() ? QStringLiteral("-") : PrintableText(text);
 }
 
 QString KindText(const DeviceIdentity& device) {
@@ -90,13 +81,20 @@ protected:
 
 }  // namespace
 
+QString PrintableText(const std::string& text) { return QString::fromStdString(Printable(text)); }
+
+QString StateWord(TileState state) {
+    const std::string_view word = TileStateWord(state);
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+}
+
 QString TileAccessibleName(const Tile& tile) {
-    QString name = QStringLiteral("Port %1: %2").arg(Text(tile.key), StateWord(tile.state));
+    QString name = QStringLiteral("Port %1: %2").arg(PrintableText(tile.key), StateWord(tile.state));
     if (!tile.device.path.empty()) {
         name += QStringLiteral(", serial %1, %2")
                     .arg(Dash(tile.device.serialNumber), KindText(tile.device));
     }
-    if (!tile.reason.empty()) name += QStringLiteral(", ") + Text(tile.reason);
+    if (!tile.reason.empty()) name += QStringLiteral(", ") + PrintableText(tile.reason);
     return name;
 }
 
@@ -136,7 +134,7 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
 }
 
 void StationTile::Show(const Tile& tile) {
-    port->setText(QStringLiteral("Port %1").arg(Text(tile.key)));
+    port->setText(QStringLiteral("Port %1").arg(PrintableText(tile.key)));
     unit->setText(UnitLine(tile));
     bar->setRange(0, std::max(tile.reportsTotal, 1));
     bar->setValue(tile.state == TileState::kWaiting ? 0 : tile.reportsSent);
@@ -144,7 +142,7 @@ void StationTile::Show(const Tile& tile) {
     state->setText(StateWord(tile.state));
     state->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
                              .arg(QLatin1String(colours.background), QLatin1String(colours.text)));
-    reason->setText(Text(tile.reason));
+    reason->setText(PrintableText(tile.reason));
     reason->setVisible(!tile.reason.empty());
     setAccessibleName(TileAccessibleName(tile));
 }

@@ -34,7 +34,12 @@ private:
     std::optional<TileState> shownState;  // restyling on every poll would cost the window
 };
 
-// "1-2.3  SIM3  Block64: PASSED", what a screen reader says of a tile.
+// Text a device or the system supplied, as Printable makes it safe to show.
+QString PrintableText(const std::string& text);
+// TileStateWord as a QString.
+QString StateWord(TileState state);
+
+// "Port 1-2.3: PASSED, serial SIM3, Block64", what a screen reader says of a tile.
 QString TileAccessibleName(const Tile& tile);
 
 }  // namespace fwu::qt

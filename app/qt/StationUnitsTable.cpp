@@ -8,13 +8,11 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+#include "StationTile.h"
+
 namespace fwu::qt {
 
 namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(Printable(text));
-}
 
 QString TimeText(std::chrono::system_clock::time_point time) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
@@ -24,7 +22,7 @@ QString TimeText(std::chrono::system_clock::time_point time) {
 }
 
 QString PortText(const DeviceIdentity& device) {
-    return Text(device.usbPort.empty() ? device.path : device.usbPort);
+    return PrintableText(device.usbPort.empty() ? device.path : device.usbPort);
 }
 
 }  // namespace
@@ -72,15 +70,12 @@ QVariant StationUnitsModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case kTime: return TimeText(row.finished);
         case kPort: return PortText(row.device);
-        case kSerial: return Text(row.device.serialNumber);
-        case kResult: {
-            const std::string_view word = TileStateWord(row.result);
-            return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
-        }
+        case kSerial: return PrintableText(row.device.serialNumber);
+        case kResult: return StateWord(row.result);
         case kDuration:
             return QStringLiteral("%1 s").arg(static_cast<double>(row.duration.count()) / 1000.0, 0,
                                               'f', 1);
-        case kReason: return Text(row.reason);
+        case kReason: return PrintableText(row.reason);
         default: return {};
     }
 }
