@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "DeviceChoice.h"
+#include "RecordId.h"
 
 namespace fwu::station {
 
@@ -53,7 +54,8 @@ bool Station::Stopping() const {
 Summary Station::Run() {
     begun = OpenLog();
     if (begun) {
-        observer.Began({!settings.logPath.empty(), log.HasReasonCode()});
+        observer.Began({!settings.logPath.empty(), log.HasReasonCode(),
+                        log.Columns() == LogColumns::kCurrent});
         Clock::SteadyTime listed{};
         bool changed = true;
         while (!Stopping()) {
@@ -116,7 +118,8 @@ void Station::Collect(std::chrono::milliseconds atMost) {
 // Logs and then tells one ended unit: the durable record first, since a view may be gone.
 void Station::Finish(const DownloadOutcome& outcome) {
     UnitEnd end;
-    end.record = {clock.WallNow(), settings.file, settings.checksum, outcome};
+    end.record = {clock.WallNow(), settings.file, settings.checksum, outcome,
+                  settings.stationName, NewRecordId()};
     end.logged = log.Append(end.record, end.logError);
     tally.Add(outcome);
     if (!end.logged) ++unlogged;

@@ -36,6 +36,7 @@ namespace fwu::station {
 struct StationSettings {
     std::string file;      // the firmware file, as the log and the views name it
     std::string checksum;  // its checksum, as the log holds it ("1A2B")
+    std::string stationName;  // the station column of the log and the record
     DeviceSelector selector;  // which units are the station's; empty: every supported one
     int count = 0;  // end after this many units; 0: until a stop
     std::filesystem::path logPath;  // empty: no log

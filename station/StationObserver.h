@@ -28,6 +28,8 @@ struct Beginning {
     bool logKept = false;  // a log was asked for and is open
     // False for a log begun without the reason_code column, whose new rows have none.
     bool logHasReasonCode = true;
+    // False for a log begun without the station and record_id columns.
+    bool logHasRecordId = true;
 };
 
 struct UnitStart {

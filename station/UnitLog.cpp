@@ -105,7 +105,7 @@ std::string IsoUtc(std::chrono::system_clock::time_point time) {
                        fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
 
-std::string UnitLogLine(const UnitRecord& record, bool withReasonCode) {
+std::string UnitLogLine(const UnitRecord& record, LogColumns columns) {
     const DownloadOutcome& outcome = record.outcome;
     const DeviceIdentity& device = outcome.device;
     std::string line = fmt::format(
@@ -115,7 +115,12 @@ std::string UnitLogLine(const UnitRecord& record, bool withReasonCode) {
         CsvUntrustedField(device.serialNumber), device.kind ? KindName(*device.kind) : "",
         DownloadCodeName(outcome.code), outcome.reportsSent, outcome.reportsTotal,
         outcome.duration.count(), CsvUntrustedField(outcome.reason));
-    if (withReasonCode) line += "," + std::string(ReasonCodeName(outcome));
+    if (columns != LogColumns::kWithoutReasonCode) {
+        line += "," + std::string(ReasonCodeName(outcome));
+    }
+    if (columns == LogColumns::kCurrent) {
+        line += "," + CsvUntrustedField(record.station) + "," + record.recordId;
+    }
     return line + "\n";
 }
 
@@ -158,15 +163,22 @@ bool UnitLog::Open(const std::filesystem::path& path, std::string& error) {
 // The columns of an existing log are those of its header.
 bool UnitLog::TakeHeader(const std::filesystem::path& path, std::string& error) {
     const std::string header = FirstLine(path) + "\n";
-    withReasonCode = header == kUnitLogHeader;
-    if (withReasonCode || header == kUnitLogHeaderWithoutReasonCode) return true;
-    error = "it is not a unit log: its first line is not the log's header";
-    return false;
+    if (header == kUnitLogHeader) {
+        columns = LogColumns::kCurrent;
+    } else if (header == kUnitLogHeaderWithoutRecordId) {
+        columns = LogColumns::kWithoutRecordId;
+    } else if (header == kUnitLogHeaderWithoutReasonCode) {
+        columns = LogColumns::kWithoutReasonCode;
+    } else {
+        error = "it is not a unit log: its first line is not the log's header";
+        return false;
+    }
+    return true;
 }
 
 bool UnitLog::Append(const UnitRecord& record, std::string& error) {
     if (!file) return true;
-    if (file->Append(UnitLogLine(record, withReasonCode))) return true;
+    if (file->Append(UnitLogLine(record, columns))) return true;
     error = file->Error();
     return false;
 }

@@ -1,7 +1,8 @@
 // The production station's record: one CSV line per finished unit, appended and flushed to
 // the disk as the unit ends, under a header line written when the file is new. An existing
 // log is appended to, never truncated, in the columns its header names: a log begun before
-// reason_code was added gets rows without it, so that no row is misaligned with its header.
+// reason_code, or before station and record_id, were added gets rows without them, so that
+// no row is misaligned with its header.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,10 @@
 namespace fwu::station {
 
 inline constexpr const char* kUnitLogHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason,reason_code,station,record_id\n";
+// The header of the logs written before station and record_id were added.
+inline constexpr const char* kUnitLogHeaderWithoutRecordId =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason,reason_code\n";
 // The header of the logs written before reason_code was added.
@@ -41,11 +46,15 @@ struct UnitRecord {
     std::string file;
     std::string checksum;
     DownloadOutcome outcome;
+    std::string station;   // the station's name
+    std::string recordId;  // a UUID made when the unit ended (NewRecordId)
 };
 
-// The CSV line of one unit, with its line end; without the reason_code column for a log
-// under kUnitLogHeaderWithoutReasonCode.
-std::string UnitLogLine(const UnitRecord& record, bool withReasonCode = true);
+// Which of the log's headers a log has, oldest first.
+enum class LogColumns { kWithoutReasonCode, kWithoutRecordId, kCurrent };
+
+// The CSV line of one unit, with its line end, in the columns of `columns`.
+std::string UnitLogLine(const UnitRecord& record, LogColumns columns = LogColumns::kCurrent);
 
 class UnitLog {
 public:
@@ -55,14 +64,16 @@ public:
     // neither header (it is not a unit log: rows would not match it).
     bool Open(const std::filesystem::path& path, std::string& error);
     bool Append(const UnitRecord& record, std::string& error);
+    // The columns of the open log's header (kCurrent for a new log).
+    LogColumns Columns() const { return columns; }
     // False for a log begun under kUnitLogHeaderWithoutReasonCode.
-    bool HasReasonCode() const { return withReasonCode; }
+    bool HasReasonCode() const { return columns != LogColumns::kWithoutReasonCode; }
 
 private:
     bool TakeHeader(const std::filesystem::path& path, std::string& error);
 
     std::unique_ptr<DurableFile> file;
-    bool withReasonCode = true;
+    LogColumns columns = LogColumns::kCurrent;
 };
 
 }  // namespace fwu::station

@@ -185,9 +185,22 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
         ->option_text("N")
         ->check(CLI::Range(1, 1000000))
         ->needs(watch);
-    command->add_option("--log", flash.logPath,
-                        "With --watch: append one CSV line per finished unit to PATH")
-        ->option_text("PATH")
+    CLI::Option* log =
+        command->add_option("--log", flash.logPath,
+                            "With --watch: append one CSV line per finished unit to PATH")
+            ->option_text("PATH")
+            ->needs(watch);
+    command
+        ->add_option("--record", flash.recordConnInfo,
+                     "With --watch and --log: send each logged unit to the line's PostgreSQL "
+                     "database too (a libpq connection string without a password)")
+        ->option_text("CONNINFO")
+        ->needs(log);
+    command
+        ->add_option("--station", flash.stationName,
+                     "With --watch: this station's name in the log and the database (default: "
+                     "the host name)")
+        ->option_text("NAME")
         ->needs(watch);
     command->add_flag("--json", flash.json,
                       "Print one JSON object with the results (with --watch: one per unit and "

@@ -38,6 +38,8 @@ struct FlashOptions {
     bool watch = false;
     int count = 0;        // --count N: end after N units (0: until Ctrl-C)
     std::string logPath;  // --log PATH: one CSV line per finished unit
+    std::string recordConnInfo;  // --record CONNINFO: each logged unit sent to the database
+    std::string stationName;     // --station NAME (default: the host name)
 };
 
 struct ListOptions {

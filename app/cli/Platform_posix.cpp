@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -141,6 +142,12 @@ std::string OpenFailureAdvice(OpenAdvice advice) {
     }
     return "Unplug the device, plug it in again and retry; `firmware-update list` shows its "
            "state.\n";
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !*name) return "unknown-host";
+    return name;
 }
 
 }  // namespace fwu::cli

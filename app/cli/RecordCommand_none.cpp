@@ -18,6 +18,12 @@ int NoClient() {
 
 }  // namespace
 
+int OpenStationRecord(const FlashOptions& options, const std::string&,
+                      std::unique_ptr<StationRecord>&) {
+    return options.recordConnInfo.empty() ? kExitOk : NoClient();
+}
+
+int CheckedConnInfo(const std::string&) { return NoClient(); }
 int RunRecordInit(const RecordOptions&) { return NoClient(); }
 int RunRecordPush(const RecordOptions&) { return NoClient(); }
 int RunRecordStatus(const RecordOptions&) { return NoClient(); }

@@ -1,7 +1,4 @@
 // The record commands over libpq (fwu_record).
-#include <unistd.h>
-
-#include <climits>
 #include <memory>
 
 #include <fmt/core.h>
@@ -13,6 +10,7 @@
 #include "ExitCode.h"
 #include "LogRows.h"
 #include "Messages.h"
+#include "Platform.h"
 #include "RecordCommand.h"
 #include "RecordStore.h"
 #include "Schema.h"
@@ -45,29 +43,14 @@ void PrintDbError(const DbStatus& status) {
     }
 }
 
-// kExitUsage for a CONNINFO that is refused (told before anything else is done).
-int CheckConnInfo(const std::string& conninfo) {
-    if (const auto check = record::CheckConnInfo(conninfo); check != record::ConnInfoCheck::kOk) {
-        PrintError("--record: {}", record::ConnInfoAdvice(check));
-        return kExitUsage;
-    }
-    return kExitOk;
-}
-
 // kExitOk with `database` connected; kExitUsage for a CONNINFO that is refused, kExitDownloadFailed
 // for a database that cannot be reached.
 int Connect(const std::string& conninfo, std::unique_ptr<Database>& database) {
-    if (const int exit = CheckConnInfo(conninfo); exit != kExitOk) return exit;
+    if (const int exit = CheckedConnInfo(conninfo); exit != kExitOk) return exit;
     const DbStatus status = Database::Connect(conninfo, record::Timeouts{}, database);
     if (status.ok()) return kExitOk;
     PrintDbError(status);
     return kExitDownloadFailed;
-}
-
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || !*name) return "unknown-host";
-    return name;
 }
 
 std::string StationOf(const RecordOptions& options) {
@@ -96,6 +79,14 @@ int ReadLog(const RecordOptions& options, record::LogRead& read) {
 
 }  // namespace
 
+int CheckedConnInfo(const std::string& conninfo) {
+    if (const auto check = record::CheckConnInfo(conninfo); check != record::ConnInfoCheck::kOk) {
+        PrintError("--record: {}", record::ConnInfoAdvice(check));
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
 int RunRecordInit(const RecordOptions& options) {
     std::unique_ptr<Database> database;
     if (const int exit = Connect(options.conninfo, database); exit != kExitOk) return exit;
@@ -122,7 +113,7 @@ int RunRecordInit(const RecordOptions& options) {
 }
 
 int RunRecordPush(const RecordOptions& options) {
-    if (const int exit = CheckConnInfo(options.conninfo); exit != kExitOk) return exit;
+    if (const int exit = CheckedConnInfo(options.conninfo); exit != kExitOk) return exit;
     record::LogRead read;
     if (const int exit = ReadLog(options, read); exit != kExitOk) return exit;
     std::unique_ptr<Database> database;
@@ -142,7 +133,7 @@ int RunRecordPush(const RecordOptions& options) {
 
 int RunRecordStatus(const RecordOptions& options) {
     if (!options.conninfo.empty()) {
-        if (const int exit = CheckConnInfo(options.conninfo); exit != kExitOk) return exit;
+        if (const int exit = CheckedConnInfo(options.conninfo); exit != kExitOk) return exit;
     }
     record::LogRead read;
     if (const int exit = ReadLog(options, read); exit != kExitOk) return exit;

@@ -11,6 +11,7 @@
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "RecordCommand.h"
 #include "Station.h"
 
 namespace fwu::cli {
@@ -35,8 +36,9 @@ std::string ResultWord(DownloadCode code) {
 
 class TerminalStationView : public station::StationObserver {
 public:
-    TerminalStationView(const FlashOptions& options_, std::string checksum_)
-        : options(options_), checksum(std::move(checksum_)) {}
+    TerminalStationView(const FlashOptions& options_, std::string checksum_,
+                        StationRecord* record_)
+        : options(options_), checksum(std::move(checksum_)), record(record_) {}
 
     void Began(const station::Beginning& beginning) override;
     void UnitStarted(const station::UnitStart& start) override;
@@ -50,6 +52,7 @@ private:
 
     const FlashOptions& options;
     const std::string checksum;
+    StationRecord* const record;  // null without --record
     bool logBroken = false;
 };
 
@@ -77,6 +80,7 @@ void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
     } else {
         PrintEndLine(end);
     }
+    if (end.logged && record) record->Add(end.record);
     if (end.logged) return;
     // The first unit the log cannot take says what follows; LogFailed comes right after it.
     PrintError("{} ({}) is not in the log {}: {}{}", UnitName(outcome.device),
@@ -113,6 +117,7 @@ station::StationSettings SettingsOf(const FlashOptions& options, const CDownload
     station::StationSettings settings;
     settings.file = options.file.file;
     settings.checksum = ChecksumText(loaded.GetChecksum());
+    settings.stationName = options.stationName.empty() ? HostName() : options.stationName;
     settings.selector = options.selector;
     settings.count = options.count;
     if (!options.logPath.empty()) settings.logPath = PathFromUtf8(options.logPath);
@@ -124,11 +129,16 @@ station::StationSettings SettingsOf(const FlashOptions& options, const CDownload
 
 int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded) {
     station::StationSettings settings = SettingsOf(options, loaded);
-    TerminalStationView view(options, settings.checksum);
+    std::unique_ptr<StationRecord> record;
+    if (const int exit = OpenStationRecord(options, settings.stationName, record); exit != kExitOk) {
+        return exit;
+    }
+    TerminalStationView view(options, settings.checksum, record.get());
     const std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
     station::Station station(std::move(settings), loaded, source.UnitServices(), *changes, view);
     const station::Summary summary = station.Run();
     const int status = static_cast<int>(summary.status);
+    if (record) record->Finish();
     // A worker given up in a write still uses the transport: nothing may be destroyed.
     if (summary.abandoned) EndProcessNow(status);
     return status;

@@ -125,7 +125,7 @@ public:
         }
         TakeText(row);
         const std::string id = Optional("record_id").value_or("");
-        row.recordId = IsRecordId(id) ? id : DerivedRecordId(row.station, number, line);
+        row.recordId = station::IsRecordId(id) ? id : station::DerivedRecordId(row.station, number, line);
         return {};
     }
 
@@ -193,6 +193,7 @@ bool ReadLogRows(const std::filesystem::path& path, const std::string& station, 
         error = "it is not a unit log: its first line is not the log's header";
         return false;
     }
+    read.hasRecordId = columns.contains("record_id");
     RowReader reader(columns, station);
     for (std::size_t number = 2; std::getline(in, line); ++number) {
         if (in.eof()) {

@@ -34,6 +34,8 @@ struct LogRead {
     std::vector<LogProblem> problems;
     // The last line has no line end: a row cut short when the station stopped. Left out.
     bool tornEnd = false;
+    // The header has the record_id column (a log of this version).
+    bool hasRecordId = false;
 };
 
 // False with `error` (for "PATH: error") when the file cannot be read or is no unit log.

@@ -6,15 +6,7 @@
 # but never answers, lines of a log that are no unit log rows.
 #   record-commands.sh PROGRAM SCRATCH-DIR
 set -u -o pipefail
-program=$(readlink -f "${1:?usage: record-commands.sh PROGRAM SCRATCH-DIR}")
-scratch=${2:?usage: record-commands.sh PROGRAM SCRATCH-DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-firmware=$here/../../examples/example-firmware.hex
-. "$here/pg-server.sh"
-failures=0
-ok() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
+. "$(dirname "$0")/test-lib.sh"
 
 # run ARGS...: the program, its exit status in $status, its output in out.txt / err.txt. A
 # hang is a failure after five minutes, far beyond any timeout the program has.
@@ -73,8 +65,9 @@ run record init --record "postgresql://station:hunter2@[::1/line"
 expect_status 2 "an unreadable CONNINFO"
 grep -q hunter2 out.txt err.txt && fail "an unreadable CONNINFO is printed, password and all"
 
-# Logs of both header versions, written by the station, pushed twice: the second adds none.
-station current.csv 5 --simulate-fault 0:serial=SN-1 --simulate-fault 1:serial=SN-2
+# Logs of the current and the oldest header, written by the station, pushed twice: the second
+# adds none. The current log's rows name their station; the oldest log's take --station's.
+station current.csv 5 --station line1 --simulate-fault 0:serial=SN-1 --simulate-fault 1:serial=SN-2
 # (A log that holds nothing but the old header is begun anew, so it gets a row first.)
 { printf 'time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,reason\n'
   printf '2025-01-31T12:00:00Z,fw.hex,C000,/dev/hidraw0,1-1,SN-1,Chunk8,ok,2049,2049,2410,\n'; } > old.csv
@@ -114,7 +107,7 @@ serials=("x'); DROP TABLE firmware_update.unit_records; --" 'with "quotes", and 
          'Ünïcødé ✓ 序列' $'=1+2\nnext line\tand tab' "back\\slash 'quote'")
 faults=()
 for i in "${!serials[@]}"; do faults+=(--simulate-fault "$i:serial=${serials[$i]}"); done
-station awkward.csv ${#serials[@]} "${faults[@]}"
+station awkward.csv ${#serials[@]} --station "line 'three'" "${faults[@]}"
 run record push --log awkward.csv --record "$conn" --station "line 'three'"
 expect_status 0 "record push of awkward serial numbers"
 for serial in "${serials[@]}"; do

@@ -4,14 +4,8 @@
 # certificate does not name, is refused with the reason.
 #   record-tls.sh PROGRAM SCRATCH-DIR
 set -u -o pipefail
-program=$(readlink -f "${1:?usage: record-tls.sh PROGRAM SCRATCH-DIR}")
-scratch=${2:?usage: record-tls.sh PROGRAM SCRATCH-DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/pg-server.sh"
-failures=0
-ok() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-rm -rf "$scratch" && mkdir -p "$scratch/tls" && cd "$scratch" || exit 1
+. "$(dirname "$0")/test-lib.sh"
+mkdir tls
 
 quiet() { "$@" > /dev/null 2>&1 || { echo "FAIL: $*"; exit 1; }; }
 ca() {  # NAME: a self-signed CA

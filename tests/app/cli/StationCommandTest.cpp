@@ -1,5 +1,7 @@
 // flash --watch, the production station, against simulated devices that arrive, fail, vanish
 // and are replugged while it runs; its per-unit log; and flash --all at once.
+#include <set>
+
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
@@ -45,11 +47,15 @@ std::vector<std::vector<std::string>> LogRows(const std::string& path) {
 const std::string kHeaderWithoutReasonCode =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason\n";
-const std::string kHeader =
+const std::string kHeaderWithoutRecordId =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason,reason_code\n";
+const std::string kHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason,reason_code,station,record_id\n";
 
-constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11, kReasonCode = 12;
+constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11, kReasonCode = 12,
+              kStation = 13, kRecordId = 14;
 
 class StationTest : public CliTest {
 protected:
@@ -66,12 +72,18 @@ TEST_F(StationTest, FlashesUnitsAsTheyArriveAndEndsOnItsCount) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u) << ReadText(Path("units.csv"));
+    std::set<std::string> ids;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][kPath], fmt::format("sim{}", i)) << "in the order they arrived";
         EXPECT_EQ(rows[i][kResult], "ok");
-        EXPECT_EQ(rows[i].size(), 13u);
+        ASSERT_EQ(rows[i].size(), 15u);
         EXPECT_EQ(rows[i][kReasonCode], "");
+        EXPECT_FALSE(rows[i][kStation].empty()) << "the host name by default";
+        ASSERT_EQ(rows[i][kRecordId].size(), 36u) << rows[i][kRecordId];
+        EXPECT_EQ(rows[i][kRecordId][14], '4') << "a random UUID";
+        ids.insert(rows[i][kRecordId]);
     }
+    EXPECT_EQ(ids.size(), 3u) << "every unit its own record_id";
     EXPECT_EQ(Lines(ReadText(Path("units.csv")))[0] + "\n", kHeader);
     EXPECT_THAT(result.out, HasSubstr("start   port 1-2  serial SIM1  Chunk8  sim1"));
     EXPECT_THAT(result.out, HasSubstr("passed  port 1-3  serial SIM2  Addressed32  sim2"));
@@ -166,7 +178,7 @@ TEST_F(StationTest, LogQuotesFieldsAndDefusesFormulas) {
     EXPECT_THAT(log, HasSubstr(",'\\x0D\\x1B[2J\\x01,Block64,ok,"));
     EXPECT_EQ(log.find_first_of("\t\r\x1b\x01"), std::string::npos) << "no raw control byte";
     EXPECT_THAT(log,
-                HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated),system_error\n"));
+                HasSubstr(",report 3 of 257 (data report 2): I/O error (simulated),system_error,"));
 }
 
 #ifndef _WIN32  // a Windows command line carries no broken UTF-8; a Windows file name no
@@ -352,6 +364,24 @@ TEST_F(StationTest, ALogWithTheEarlierHeaderGetsRowsOfItsColumns) {
     EXPECT_EQ(rows[1].size(), 12u) << lines[2];
     EXPECT_EQ(rows[1][kResult], "error");
     EXPECT_THAT(rows[1][kReason], HasSubstr("report 3 of 2049"));
+}
+
+// A log begun before the station and record_id columns keeps its columns too; --station
+// names the station of a new log's rows.
+TEST_F(StationTest, ALogWithoutRecordIdKeepsItsColumnsAndStationNamesTheRows) {
+    const std::string earlier =
+        "2026-12-16T17:03:04Z,full.hex,C0DE,sim0,1-1,SIM0,Block64,ok,257,257,900,,\n";
+    File("units.csv", kHeaderWithoutRecordId + earlier);
+    ASSERT_EQ(Station({"--count", "1", "--simulate", "chunk8"}).exitCode, 0);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].size(), 13u);
+    EXPECT_EQ(Lines(ReadText(Path("units.csv")))[0] + "\n", kHeaderWithoutRecordId);
+
+    const RunResult named = Run({"flash", FullHex(), "--watch", "--log", Path("new.csv"),
+                                 "--station", "line 1", "--count", "1", "--simulate", "block64"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(LogRows(Path("new.csv")).at(0).at(kStation), "line 1");
 }
 
 // A file whose first line is no unit log's header is not appended to: its rows would not be

@@ -38,15 +38,15 @@ TEST(LogRows, CsvLinesSplitAsTheLogQuotesThem) {
 }
 
 TEST(LogRows, DerivedIdsAreStableAndTellRowsApart) {
-    const std::string id = DerivedRecordId("line1", 2, "row");
-    EXPECT_TRUE(IsRecordId(id));
+    const std::string id = station::DerivedRecordId("line1", 2, "row");
+    EXPECT_TRUE(station::IsRecordId(id));
     EXPECT_EQ(id[14], '5');  // the name-based version
-    EXPECT_EQ(id, DerivedRecordId("line1", 2, "row"));
-    EXPECT_NE(id, DerivedRecordId("line2", 2, "row"));
-    EXPECT_NE(id, DerivedRecordId("line1", 3, "row"));
-    EXPECT_NE(id, DerivedRecordId("line1", 2, "row "));
+    EXPECT_EQ(id, station::DerivedRecordId("line1", 2, "row"));
+    EXPECT_NE(id, station::DerivedRecordId("line2", 2, "row"));
+    EXPECT_NE(id, station::DerivedRecordId("line1", 3, "row"));
+    EXPECT_NE(id, station::DerivedRecordId("line1", 2, "row "));
     // Lengths keep the parts apart: "line1" + line 23 is not "line12" + line 3.
-    EXPECT_NE(DerivedRecordId("line1", 23, "x"), DerivedRecordId("line12", 3, "x"));
+    EXPECT_NE(station::DerivedRecordId("line1", 23, "x"), station::DerivedRecordId("line12", 3, "x"));
 }
 
 class LogFile : public ::testing::Test {
@@ -77,7 +77,7 @@ TEST_F(LogFile, ColumnsAreTakenByName) {
     EXPECT_FALSE(read.rows[0].reasonCode);
     EXPECT_EQ(read.rows[1].station, "default");
     EXPECT_EQ(read.rows[1].recordId,
-              DerivedRecordId("default", 3,
+              station::DerivedRecordId("default", 3,
                               "2026-01-02T03:04:06Z,fw.hex,C000,sim0,1-1,SN-2,Block64,error,3,"
                               "257,12,gone,gone,,"));
     EXPECT_EQ(read.rows[1].reasonCode, "gone");

@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-namespace fwu::record {
+namespace fwu::station {
 
 namespace {
 
@@ -24,6 +24,14 @@ std::string UuidText(const unsigned char* bytes) {
 }
 
 }  // namespace
+
+std::string NewRecordId() {
+    std::array<unsigned char, 16> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return UuidText(bytes.data());
+}
 
 std::string DerivedRecordId(const std::string& station, std::size_t lineNumber,
                             const std::string& row) {
@@ -50,4 +58,4 @@ bool IsRecordId(const std::string& text) {
     return true;
 }
 
-}  // namespace fwu::record
+}  // namespace fwu::station
