@@ -34,8 +34,9 @@ public:
     // A unit the log took. Never waits for the database.
     virtual void Add(const station::UnitRecord& record) = 0;
     // Once the station has ended: waits at most 5 s for what is not sent yet, and says on
-    // stderr how many rows wait in the log.
-    virtual void Finish() = 0;
+    // stderr how many rows wait in the log. True when the worker was left in a connect or a
+    // statement: the process must then end without running destructors (EndProcessNow).
+    virtual bool Finish() = 0;
 };
 
 // kExitOk, with `record` made when --record is given and left empty otherwise; kExitUsage,

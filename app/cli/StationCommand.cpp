@@ -138,9 +138,10 @@ int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloa
     station::Station station(std::move(settings), loaded, source.UnitServices(), *changes, view);
     const station::Summary summary = station.Run();
     const int status = static_cast<int>(summary.status);
-    if (record) record->Finish();
-    // A worker given up in a write still uses the transport: nothing may be destroyed.
-    if (summary.abandoned) EndProcessNow(status);
+    const bool recordRunning = record && record->Finish();
+    // A worker given up in a write still uses the transport, a record worker still in libpq
+    // its libraries: nothing may be destroyed.
+    if (summary.abandoned || recordRunning) EndProcessNow(status);
     return status;
 }
 

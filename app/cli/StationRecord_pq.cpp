@@ -24,18 +24,19 @@ public:
 
     void Add(const station::UnitRecord& unit) override { worker.Add(record::RowOf(unit)); }
 
-    void Finish() override {
+    bool Finish() override {
         const record::WorkerState state = worker.Stop(kStopGrace);
         if (state.waiting == 0) {
             PrintError("record: every row of the log is in the database ({} sent now)",
                        state.sent);
-            return;
+            return state.stillRunning;
         }
         PrintError("record: {} rows wait in the log {} ({}); they go at the next start, or with "
                    "firmware-update record push",
                    state.waiting, logPath,
                    state.lastError.empty() ? "the database did not take them in time"
                                            : "the database: " + state.lastError);
+        return state.stillRunning;
     }
 
 private:

@@ -96,6 +96,7 @@ void Run(const std::shared_ptr<Shared>& shared) {
                             : std::min(std::max(pause * 2, shared->settings.firstPause),
                                        shared->settings.lastPause);
     }
+    database.reset();  // closed before `done`: nothing of libpq runs after it
     std::lock_guard lock(shared->mutex);
     shared->done = true;
     shared->changed.notify_all();
@@ -128,7 +129,9 @@ WorkerState RecordWorker::Stop(std::chrono::milliseconds grace) {
     shared->changed.wait_for(lock, grace, [&] { return shared->done; });
     shared->abandoned = true;
     shared->changed.notify_all();
-    return shared->state;
+    WorkerState state = shared->state;
+    state.stillRunning = !shared->done;
+    return state;
 }
 
 WorkerState RecordWorker::State() const {

@@ -32,6 +32,10 @@ struct WorkerState {
     std::size_t sent = 0;     // rows it took (or held already) since the start
     bool answering = false;   // the last attempt reached it
     std::string lastError;    // why it did not, for people
+    // After Stop: the thread is still in a connect or a statement (it ends on its timeout).
+    // It uses libpq, whose libraries' static objects must then outlive the process: the
+    // owner ends the process without running destructors (the station's EndProcessNow).
+    bool stillRunning = false;
 };
 
 class RecordWorker {
@@ -47,7 +51,7 @@ public:
     void Add(RecordRow row);
     // Waits at most `grace` for the queue to be sent, then lets the thread go (a thread still
     // in a connect or statement ends on its own timeout, and touches nothing of the caller's).
-    // The state at that moment: `waiting` rows stay in the log only.
+    // The state at that moment: `waiting` rows stay in the log only; see stillRunning.
     WorkerState Stop(std::chrono::milliseconds grace);
     WorkerState State() const;
 
