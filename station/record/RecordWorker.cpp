@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "DeviceKinds.h"
 #include "RecordStore.h"
@@ -110,10 +109,12 @@ RecordWorker::RecordWorker(WorkerSettings settings, std::vector<RecordRow> backl
     shared->queue.assign(std::make_move_iterator(backlog.begin()),
                          std::make_move_iterator(backlog.end()));
     shared->state.waiting = shared->queue.size();
-    std::thread(Run, shared).detach();
+    thread = std::thread(Run, shared);
 }
 
-RecordWorker::~RecordWorker() { Stop(std::chrono::milliseconds(0)); }
+RecordWorker::~RecordWorker() {
+    if (thread.joinable()) Stop(std::chrono::milliseconds(0));
+}
 
 void RecordWorker::Add(RecordRow row) {
     std::lock_guard lock(shared->mutex);
@@ -123,14 +124,23 @@ void RecordWorker::Add(RecordRow row) {
 }
 
 WorkerState RecordWorker::Stop(std::chrono::milliseconds grace) {
-    std::unique_lock lock(shared->mutex);
-    shared->stopping = true;
-    shared->changed.notify_all();
-    shared->changed.wait_for(lock, grace, [&] { return shared->done; });
-    shared->abandoned = true;
-    shared->changed.notify_all();
-    WorkerState state = shared->state;
-    state.stillRunning = !shared->done;
+    WorkerState state;
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->stopping = true;
+        shared->changed.notify_all();
+        shared->changed.wait_for(lock, grace, [&] { return shared->done; });
+        shared->abandoned = true;
+        shared->changed.notify_all();
+        state = shared->state;
+        state.stillRunning = !shared->done;
+    }
+    if (!thread.joinable()) return state;
+    if (state.stillRunning) {
+        thread.detach();
+    } else {
+        thread.join();
+    }
     return state;
 }
 

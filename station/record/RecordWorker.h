@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Database.h"
@@ -59,6 +60,9 @@ public:
 
 private:
     std::shared_ptr<Shared> shared;
+    // Joined once it has ended, so that its thread-local state (OpenSSL's) is gone before
+    // the process ends; let go only while it is still in libpq.
+    std::thread thread;
 };
 
 }  // namespace fwu::record
