@@ -1,6 +1,7 @@
 #include "StationRun.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 namespace fwu::qt {
 
@@ -25,6 +26,8 @@ void StationRun::Start() {
     station::StationSettings settings;
     settings.file = request.file.toStdString();
     settings.checksum = check.checksum.toStdString();
+    // The log's station column: this computer, as the command-line station names it.
+    settings.stationName = QSysInfo::machineHostName().toStdString();
     settings.selector = request.selector;
     settings.count = request.count;
     if (!request.logPath.isEmpty()) {
