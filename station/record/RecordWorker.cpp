@@ -40,6 +40,7 @@ struct RecordWorker::Shared {
     WorkerState state;
     bool stopping = false;
     bool abandoned = false;  // the owner waits no longer: end after the current attempt
+    bool failedSinceStop = false;  // an attempt after the stop failed: the rest waits
     bool done = false;
 };
 
@@ -73,18 +74,29 @@ void Note(Shared& shared, const DbStatus& status, std::size_t sent) {
     shared.state.waiting = shared.queue.size();
     shared.state.answering = status.ok();
     shared.state.lastError = status.ok() ? std::string() : status.message;
+    if (!status.ok() && shared.stopping) shared.failedSinceStop = true;
     shared.changed.notify_all();
+}
+
+// Connected before the first unit ends, so that the station's end waits for no connect.
+void ConnectEarly(Shared& shared, std::unique_ptr<Database>& database) {
+    const DbStatus status =
+        Database::Connect(shared.settings.conninfo, shared.settings.timeouts, database);
+    std::lock_guard lock(shared.mutex);
+    shared.state.answering = status.ok();
+    shared.state.lastError = status.ok() ? std::string() : status.message;
 }
 
 void Run(const std::shared_ptr<Shared>& shared) {
     std::unique_ptr<Database> database;
+    ConnectEarly(*shared, database);
     std::chrono::milliseconds pause{0};
     for (;;) {
         std::vector<RecordRow> rows;
         {
             std::unique_lock lock(shared->mutex);
-            // A pause after a failure ends early only when the owner waits no longer.
-            shared->changed.wait_for(lock, pause, [&] { return shared->abandoned; });
+            // A pause after a failure ends at the stop: one more attempt, at once.
+            shared->changed.wait_for(lock, pause, [&] { return shared->stopping; });
             shared->changed.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
             if (shared->queue.empty() || shared->abandoned) break;
             rows = Front(*shared);
@@ -129,7 +141,9 @@ WorkerState RecordWorker::Stop(std::chrono::milliseconds grace) {
         std::unique_lock lock(shared->mutex);
         shared->stopping = true;
         shared->changed.notify_all();
-        shared->changed.wait_for(lock, grace, [&] { return shared->done; });
+        // A database that refuses once the station has ended will not take the rest now.
+        shared->changed.wait_for(lock, grace,
+                                 [&] { return shared->done || shared->failedSinceStop; });
         shared->abandoned = true;
         shared->changed.notify_all();
         state = shared->state;

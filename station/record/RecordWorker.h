@@ -50,7 +50,8 @@ public:
 
     // Queues one row behind the others. Any thread; never waits for the database.
     void Add(RecordRow row);
-    // Waits at most `grace` for the queue to be sent, then lets the thread go (a thread still
+    // Waits at most `grace` for the queue to be sent, or until an attempt made after this
+    // call fails (the database is down: the rest waits), then lets the thread go (a thread still
     // in a connect or statement ends on its own timeout, and touches nothing of the caller's).
     // The state at that moment: `waiting` rows stay in the log only; see stillRunning.
     WorkerState Stop(std::chrono::milliseconds grace);
