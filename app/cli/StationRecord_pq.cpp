@@ -4,6 +4,9 @@
 #include <fmt/core.h>
 
 #include "ExitCode.h"
+#include "FileDigest.h"
+#include "FwuVersion.h"
+#include "ImageFile.h"
 #include "LogRows.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -20,9 +23,18 @@ class WorkerRecord : public StationRecord {
 public:
     WorkerRecord(const FlashOptions& options, std::vector<record::RecordRow> backlog)
         : logPath(options.logPath),
+          fileSha256(record::FileSha256(PathFromUtf8(options.file.file))),
+          host(HostName()),
           worker(record::WorkerSettings{options.recordConnInfo}, std::move(backlog)) {}
 
-    void Add(const station::UnitRecord& unit) override { worker.Add(record::RowOf(unit)); }
+    // With what the station knows of the file and itself, which the log does not hold.
+    void Add(const station::UnitRecord& unit) override {
+        record::RecordRow row = record::RowOf(unit);
+        row.fileSha256 = fileSha256;
+        row.toolVersion = FWU_VERSION;
+        row.host = host;
+        worker.Add(std::move(row));
+    }
 
     bool Finish() override {
         const record::WorkerState state = worker.Stop(kStopGrace);
@@ -40,8 +52,10 @@ public:
     }
 
 private:
-    std::string logPath;
-    record::RecordWorker worker;
+    const std::string logPath;
+    const std::optional<std::string> fileSha256;
+    const std::string host;
+    record::RecordWorker worker;  // last, so that it is stopped first
 };
 
 // The log's rows from earlier runs; kExitUsage for a log without the record_id column.

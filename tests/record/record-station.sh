@@ -65,6 +65,11 @@ station up.csv up 6 50 --record "$conn"
 grep -q "every row of the log is in the database (6 sent now)" up.err && ok "the summary says all are sent" ||
     fail "summary: $(cat up.err)"
 expect_union "a station with the database up" up.csv
+# What the station knows beyond the log: the file's SHA-256, the tool's version, the host.
+wanted="$(sha256sum < "$firmware" | cut -d' ' -f1)|$("$program" --version | cut -d' ' -f2)|$(hostname)"
+held=$(pg_sql "SELECT DISTINCT file_sha256 || '|' || tool_version || '|' || host FROM firmware_update.unit_records WHERE station = 'up'")
+[ "$held" = "$wanted" ] && ok "the records hold the file's SHA-256, the tool's version and the host" ||
+    fail "file_sha256|tool_version|host: '$held', not '$wanted'"
 
 # The server down at the start: every unit is flashed and logged, the summary says how many
 # wait, and the next start sends them first.
