@@ -56,8 +56,9 @@ int RunInfo(const FileOptions& options);
 int RunVerify(const FileOptions& options, bool json);
 int RunReports(const ReportsOptions& options);
 int RunFlash(const FlashOptions& options);
-// flash --watch: called by RunFlash with the file loaded into `loaded`.
-int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded);
+// flash --watch: called by RunFlash; loads the file into `downloader` as the station library
+// judges it, and runs the station on it when it is fit.
+int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& downloader);
 int RunList(const ListOptions& options);
 // Writes FOLDER/index.json: the signed releases of the web page's firmware/ folder.
 int RunIndex(const std::string& folder);

@@ -448,19 +448,20 @@ int RunFlash(const FlashOptions& options) {
     std::unique_ptr<DeviceSource> source = DeviceSource::Make(options.simulation, options.verbose);
     CDownloader downloader(source->Transport());
     downloader.SetWriteTimeout(std::chrono::milliseconds(options.writeTimeoutMs));
+    if (options.watch) return RunStation(options, *source, downloader);
     // As the dialog does: the file first, then the device.
     if (const int status = LoadIntoDownloader(options.file, downloader); status != kExitOk) {
         return status;
     }
     WarnIfNoData(options.file, downloader.GetFileReport());
     WarnIfDropped(options.file, downloader.GetFileReport());
-    // The flow's refusal of a file not read whole, said once before any waiting, station or
-    // device: none would be flashed. A refused signature goes first, as in the flow.
+    // The flow's refusal of a file not read whole, said once before any waiting or device:
+    // none would be flashed. A refused signature goes first, as in the flow.
     if (const std::optional<DownloadOutcome> refused =
             RefuseFileNotReadWhole(downloader.GetImageReport());
         refused && !downloader.GetSignatureCheck().Refused()) {
         PrintError("{} {}", kFailureMessage, refused->reason);
-        if (options.json && !options.watch) {
+        if (options.json) {
             FlashSummary summary{options.file.file, ChecksumText(downloader.GetChecksum()),
                                  OverallResult::kNoEndRecord, refused->reason,
                                  downloader.GetSignatureCheck(), {}};
@@ -468,15 +469,6 @@ int RunFlash(const FlashOptions& options) {
         }
         return kExitFileError;
     }
-    if (options.watch) {
-        // Every unit would be refused alike: say it once, before the first is plugged in.
-        if (const SignatureCheck& check = downloader.GetSignatureCheck(); check.Refused()) {
-            PrintError("Download error! {}", UntrustedReason(check));
-            return kExitUntrusted;
-        }
-        return RunStation(options, *source, downloader);
-    }
-
     FlashSession session(options, *source, downloader);
     const int status = session.Run();
     if (session.Abandoned()) EndProcessNow(status);

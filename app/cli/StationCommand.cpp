@@ -2,17 +2,22 @@
 // as it starts and ends (or a JSON object per unit with --json), the log's failures and the
 // summary on stderr. Ctrl-C (and SIGTERM, SIGHUP, a closed stdout) is the station's stop.
 #include <memory>
+#include <optional>
 
 #include <fmt/core.h>
 
 #include "Commands.h"
 #include "DeviceSource.h"
+#include "DownloadMessages.h"
 #include "ExitCode.h"
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
 #include "RecordCommand.h"
 #include "Station.h"
+#include "StationFile.h"
+#include "TrustOptions.h"
+#include "UnitResult.h"
 
 namespace fwu::cli {
 
@@ -25,13 +30,14 @@ std::string UnitName(const DeviceIdentity& device) {
                        device.kind ? KindName(*device.kind) : "?", device.path);
 }
 
-std::string ResultWord(DownloadCode code) {
-    switch (code) {
-        case DownloadCode::kSent: return "passed";
-        case DownloadCode::kStopped: return "STOPPED";
-        case DownloadCode::kWrongDevice: return "REFUSED";
-        default: return "FAILED";
+std::string ResultWord(station::UnitResult result) {
+    switch (result) {
+        case station::UnitResult::kPassed: return "passed";
+        case station::UnitResult::kStopped: return "STOPPED";
+        case station::UnitResult::kRefused: return "REFUSED";
+        case station::UnitResult::kFailed: return "FAILED";
     }
+    return "FAILED";
 }
 
 class TerminalStationView : public station::StationObserver {
@@ -91,9 +97,9 @@ void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
 void TerminalStationView::PrintEndLine(const station::UnitEnd& end) const {
     const DownloadOutcome& outcome = end.record.outcome;
     std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", station::IsoUtc(end.record.finished),
-                                   ResultWord(outcome.code), UnitName(outcome.device),
+                                   ResultWord(station::ResultOf(outcome.code)), UnitName(outcome.device),
                                    static_cast<double>(outcome.duration.count()) / 1000.0);
-    if (outcome.code != DownloadCode::kSent) line += ": " + Printable(outcome.reason);
+    if (station::ResultOf(outcome.code) != station::UnitResult::kPassed) line += ": " + Printable(outcome.reason);
     if (StdoutIsTerminal()) {
         line += fmt::format("  [passed {}, failed {}]", end.counts.passed, end.counts.failed);
     }
@@ -113,10 +119,10 @@ void TerminalStationView::Ended(const station::Summary& summary) {
                summary.unlogged > 0 ? fmt::format(", {} not in the log", summary.unlogged) : "");
 }
 
-station::StationSettings SettingsOf(const FlashOptions& options, const CDownloader& loaded) {
+station::StationSettings SettingsOf(const FlashOptions& options, const station::FileCheck& file) {
     station::StationSettings settings;
     settings.file = options.file.file;
-    settings.checksum = ChecksumText(loaded.GetChecksum());
+    settings.checksum = file.checksum;
     settings.stationName = options.stationName.empty() ? HostName() : options.stationName;
     settings.selector = options.selector;
     settings.count = options.count;
@@ -125,17 +131,45 @@ station::StationSettings SettingsOf(const FlashOptions& options, const CDownload
     return settings;
 }
 
+// Loads the file and says why no station starts on it (every unit would fail alike), once,
+// before the first unit is plugged in; nothing when it is fit.
+std::optional<station::FileCheck> PrepareFile(const FlashOptions& options, CDownloader& downloader) {
+    station::FileInputs inputs;
+    if (!MakeTrustPolicy(options.file, inputs.policy)) return std::nullopt;
+    inputs.file = PathFromUtf8(options.file.file);
+    if (!options.file.format.empty()) {
+        inputs.form = FormatOf(options.file) == FileFormat::kBin ? FileForm::kBin : FileForm::kHex;
+    }
+    if (!options.file.signature.empty()) inputs.signature = PathFromUtf8(options.file.signature);
+    station::FileCheck check = station::PrepareFile(downloader, std::move(inputs));
+    if (!check.Loaded()) {
+        if (!check.problem.empty()) PrintError(check.problem);
+        if (check.verdict == station::FileVerdict::kWrongForm) {
+            PrintAdvice(check.form == FileForm::kBin ? "Give --format hex to read it as Intel HEX.\n"
+                                                     : "Give --format bin to read it as a raw image.\n");
+        }
+        return check;
+    }
+    WarnIfNoData(options.file, downloader.GetFileReport());
+    WarnIfDropped(options.file, downloader.GetFileReport());
+    if (!check.Fit()) PrintError("{} {}", kFailureMessage, check.problem);
+    return check;
+}
+
 }  // namespace
 
-int RunStation(const FlashOptions& options, DeviceSource& source, const CDownloader& loaded) {
-    station::StationSettings settings = SettingsOf(options, loaded);
+int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& downloader) {
+    const std::optional<station::FileCheck> file = PrepareFile(options, downloader);
+    if (!file) return kExitFileError;
+    if (!file->Fit()) return static_cast<int>(file->status);
+    station::StationSettings settings = SettingsOf(options, *file);
     std::unique_ptr<StationRecord> record;
     if (const int exit = OpenStationRecord(options, settings.stationName, record); exit != kExitOk) {
         return exit;
     }
     TerminalStationView view(options, settings.checksum, record.get());
     const std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
-    station::Station station(std::move(settings), loaded, source.UnitServices(), *changes, view);
+    station::Station station(std::move(settings), downloader, source.UnitServices(), *changes, view);
     const station::Summary summary = station.Run();
     const int status = static_cast<int>(summary.status);
     const bool recordRunning = record && record->Finish();
