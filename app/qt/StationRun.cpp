@@ -1,14 +1,38 @@
 #include "StationRun.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
+
+#include "SignatureMessages.h"
+#include "StationFile.h"
 
 namespace fwu::qt {
 
-StationRun::StationRun(StationServices services_, TrustPolicy policy)
-    : services(std::move(services_)), loaded(services.transport) {
-    loaded.SetTrustPolicy(std::move(policy));
+namespace {
+
+std::filesystem::path PathOf(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
+
+StationFileCheck Shown(const station::FileCheck& check, const QString& path) {
+    StationFileCheck shown;
+    shown.startable = check.Fit();
+    shown.problem = QString::fromStdString(check.problem);
+    shown.status = check.status;
+    shown.file = QFileInfo(path).absoluteFilePath();
+    if (check.Loaded()) {
+        shown.checksum = QString::fromStdString(check.checksum);
+        shown.signature = QString::fromStdString(SignatureSummary(check.signature));
+    }
+    return shown;
+}
+
+}  // namespace
+
+StationRun::StationRun(StationServices services_, TrustPolicy policy_)
+    : services(std::move(services_)), policy(std::move(policy_)), loaded(services.transport) {}
 
 StationRun::~StationRun() {
     // The session joins the station's thread, which posts to the window.
@@ -18,7 +42,10 @@ StationRun::~StationRun() {
 
 const StationFileCheck& StationRun::Prepare(const StationRequest& request_) {
     request = request_;
-    check = LoadStationFile(loaded, request.file);
+    station::FileInputs inputs;
+    inputs.file = PathOf(request.file);
+    inputs.policy = policy;
+    check = Shown(station::PrepareFile(loaded, std::move(inputs)), request.file);
     return check;
 }
 
@@ -31,7 +58,7 @@ void StationRun::Start() {
     settings.selector = request.selector;
     settings.count = request.count;
     if (!request.logPath.isEmpty()) {
-        settings.logPath = std::filesystem::path(QFile::encodeName(request.logPath).toStdString());
+        settings.logPath = PathOf(request.logPath);
     }
     std::vector<std::string> ports;
     if (!request.selector.usbPort.empty()) ports.push_back(request.selector.usbPort);
@@ -41,8 +68,18 @@ void StationRun::Start() {
     session =
         std::make_unique<StationSession>(*window, std::move(settings), loaded, services.transport,
                                          services.makeChanges(), services.checkReceived);
+    QObject::connect(window.get(), &StationWindow::closed, [this] { windowClosed = true; });
     window->show();
     session->Start();
+}
+
+ExitStatus StationRun::WaitUntilClosed() {
+    if (!windowClosed) {
+        QEventLoop loop;
+        QObject::connect(window.get(), &StationWindow::closed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return session->Finish();
 }
 
 QString StationConfirmText(const StationFileCheck& check, const QString& logPath) {

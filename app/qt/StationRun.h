@@ -1,5 +1,5 @@
 // One production station in the desktop program, from its file to its end: the file loaded
-// and judged once (LoadStationFile), then the station's window and the session that runs it.
+// and judged once by the station library (station::PrepareFile), then the station's window and the session that runs it.
 // Used for --station and for the updater window's "Production Station…" item alike.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "DeviceChanges.h"
 #include "DeviceIdentity.h"
 #include "Downloader.h"
-#include "StationFile.h"
+#include "Outcomes.h"
 #include "StationSession.h"
 #include "StationWindow.h"
 
@@ -22,6 +22,16 @@ struct StationRequest {
     QString logPath;  // empty: no log
     DeviceSelector selector;
     int count = 0;  // 0: no end
+};
+
+// The file as the station library judged it, as the window shows it.
+struct StationFileCheck {
+    bool startable = false;
+    QString problem;                             // why not: names the file and what to do
+    ExitStatus status = ExitStatus::kFileError;  // why not, for --station's exit status
+    QString file;                                // the absolute path
+    QString checksum;
+    QString signature;  // SignatureSummary
 };
 
 struct StationServices {
@@ -42,6 +52,10 @@ public:
     const StationFileCheck& Prepare(const StationRequest& request);
     // After a startable Prepare: shows the window and starts the station.
     void Start();
+    // After Start: serves the window until it has closed (once the station has ended), and
+    // returns the station's exit status as its Summary says it, the command-line station's
+    // for the same end.
+    ExitStatus WaitUntilClosed();
 
     StationWindow* Window() const { return window.get(); }
     StationSession* Session() const { return session.get(); }
@@ -49,11 +63,13 @@ public:
 
 private:
     StationServices services;
+    const TrustPolicy policy;
     CDownloader loaded;
     StationRequest request;
     StationFileCheck check;
     std::unique_ptr<StationWindow> window;
     std::unique_ptr<StationSession> session;
+    bool windowClosed = false;
 };
 
 // What the prompt before a station asks: the file, its checksum and signature, the log.

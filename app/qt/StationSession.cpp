@@ -33,8 +33,8 @@ QString SummaryText(const station::Summary& summary) {
 // On the station's thread: each event is copied and queued to the window.
 class StationSession::Events : public station::StationObserver {
 public:
-    Events(StationWindow& window_, std::atomic<bool>& abandoned_)
-        : window(window_), abandoned(abandoned_) {}
+    Events(StationWindow& window_, std::atomic<bool>& abandoned_, std::atomic<ExitStatus>& status_)
+        : window(window_), abandoned(abandoned_), status(status_) {}
 
     void UnitStarted(const station::UnitStart& start) override {
         DeviceIdentity device = IdentityOf(start.device);
@@ -52,6 +52,7 @@ public:
     }
     void Ended(const station::Summary& summary) override {
         abandoned = summary.abandoned;
+        status = summary.status;
         Post([w = &window, text = SummaryText(summary)] { w->StationEnded(text); });
     }
 
@@ -63,6 +64,7 @@ private:
 
     StationWindow& window;
     std::atomic<bool>& abandoned;
+    std::atomic<ExitStatus>& status;
 };
 
 StationSession::StationSession(StationWindow& window_, station::StationSettings settings,
@@ -70,7 +72,7 @@ StationSession::StationSession(StationWindow& window_, station::StationSettings 
                                std::unique_ptr<DeviceChanges> changes_, CheckReceived checkReceived)
     : window(window_),
       changes(std::move(changes_)),
-      events(std::make_unique<Events>(window_, abandoned)) {
+      events(std::make_unique<Events>(window_, abandoned, status)) {
     station::UnitServices services{transport, stop, station::SystemClock(),
                                    std::move(checkReceived)};
     station = std::make_unique<station::Station>(std::move(settings), loaded, std::move(services),
@@ -86,6 +88,14 @@ StationSession::~StationSession() {
 void StationSession::Start() {
     worker = std::thread([this] { station->Run(); });
     window.Attach(*this);
+}
+
+ExitStatus StationSession::Finish() {
+    if (worker.joinable()) {
+        stop.Request();
+        worker.join();
+    }
+    return status;
 }
 
 bool StationSession::Abandoned() const {

@@ -22,7 +22,7 @@ public:
         std::function<std::optional<std::string>(const DeviceIdentity&, const Image&)>;
 
     // `window`, `loaded` and `transport` must outlive the session. `loaded` holds the file,
-    // judged fit to flash (LoadStationFile).
+    // judged fit to flash (station::PrepareFile).
     StationSession(StationWindow& window, station::StationSettings settings,
                    const CDownloader& loaded, HidTransport& transport,
                    std::unique_ptr<DeviceChanges> changes, CheckReceived checkReceived = {});
@@ -37,6 +37,9 @@ public:
     // A stop gave up a unit still blocked in a write: its worker may still use the transport
     // and the loaded file, so the program ends the process rather than destroy them.
     bool Abandoned() const;
+    // The station's end, as its Summary says it (the exit status of --station): stops the
+    // station first when it has not ended, and waits for it. Window's thread; once started.
+    ExitStatus Finish();
 
     void RequestStop() override { stop.Request(); }
     std::vector<RunningUnit> Snapshot() const override;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<Events> events;
     std::unique_ptr<station::Station> station;
     std::atomic<bool> abandoned{false};
+    std::atomic<ExitStatus> status{ExitStatus::kOk};
     std::thread worker;
 };
 

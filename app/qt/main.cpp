@@ -62,7 +62,8 @@ fwu::qt::StationSession::CheckReceived UnitCheck(fwu::SimulatedTransport* simula
     };
 }
 
-// The production station's window instead of the updater window; ends when it is closed.
+// The production station's window instead of the updater window; ends when it is closed,
+// with the station's exit status.
 int RunStationWindow(const fwu::qt::StationOptions& station, fwu::HidTransport& transport,
                      fwu::SimulatedTransport* simulated, fwu::TrustPolicy policy) {
     fwu::qt::DialogPrompts prompts;
@@ -85,7 +86,8 @@ int RunStationWindow(const fwu::qt::StationOptions& station, fwu::HidTransport& 
             Print(stdout, QStringLiteral("firmware-update-gui: %1\n").arg(run.Window()->EndText()));
         });
     }
-    const int status = QApplication::exec();
+    // The station's end decides the exit status, as it does the command-line station's.
+    const int status = static_cast<int>(run.WaitUntilClosed());
     // A unit given up in a stalled write may still use the transport: end now, as the
     // command-line tool does.
     if (run.Abandoned()) std::_Exit(status);

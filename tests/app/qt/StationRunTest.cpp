@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "DeviceLine.h"
 #include "FakePrompts.h"
@@ -121,6 +122,11 @@ private:
                std::all_of(running.begin(), running.end(),
                            [](const RunningUnit& unit) { return unit.stopping; });
     }
+    // Closes the ended station's window as its user would: the program's exit status.
+    ExitStatus CloseAndWait(StationWindow& window) {
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        return run->WaitUntilClosed();
+    }
     static QStringList States(StationWindow& window) {
         QStringList states;
         for (StationTile* tile : window.TileWidgets()) states << tile->StateText();
@@ -165,6 +171,7 @@ private slots:
         QCOMPARE(window.EndText(), QStringLiteral("Station ended: 5 passed, 3 failed, 0 stopped."));
         // The bars followed the units: every passed unit's is full.
         QCOMPARE(tiles[1]->findChild<QProgressBar*>("tileProgress")->value(), 2049);
+        QCOMPARE(CloseAndWait(window), ExitStatus::kDownloadFailed);
     }
 
     // A unit the signed file is not for is refused, and counted as failed, as the
@@ -184,9 +191,11 @@ private slots:
         QVERIFY(!window.TileWidgets()[1]->ReasonText().isEmpty());
         QVERIFY(
             window.CountersText().startsWith(QStringLiteral("passed 1   failed 1   stopped 0")));
+        QCOMPARE(CloseAndWait(window), ExitStatus::kRefused);
     }
 
-    // Stop while every unit runs: each stops between two reports and is logged, once.
+    // Stop while every unit runs: each stops between two reports and is logged, once; the
+    // program then ends as an interrupted command-line station does.
     void StopEndsEveryUnitLogged() {
         Simulate(std::vector<std::string>(8, "block64"), {});
         gate = std::make_unique<WriteGate>(8 * 3);
@@ -204,6 +213,7 @@ private slots:
         QCOMPARE(rows.size(), 8);
         for (const QString& row : rows)
             QVERIFY2(row.contains(QStringLiteral(",interrupted")), qPrintable(row));
+        QCOMPARE(CloseAndWait(window), ExitStatus::kInterrupted);
     }
 
     // Closing while units run asks; No keeps them running, Yes stops them as Stop does, and
@@ -225,6 +235,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kStationTimeoutMs);
         QVERIFY(!window.isVisible());
         QCOMPARE(LogRows(LogPath()).size(), 8);
+        QCOMPARE(run->WaitUntilClosed(), ExitStatus::kInterrupted);
     }
 
     // The progress reaches the tiles while the units run: the window is served meanwhile.
@@ -242,10 +253,11 @@ private slots:
         gate->Open();
         WaitForEnd(window);
         QCOMPARE(States(window), QStringList(8, QStringLiteral("PASSED")));
+        QCOMPARE(CloseAndWait(window), ExitStatus::kOk);
     }
 
-    // A log that cannot be opened: the window says so where the log is shown, and nothing is
-    // flashed.
+    // A log that cannot be opened: the window says so where the log is shown, nothing is
+    // flashed, and the program ends with the file error status once the window is closed.
     void LogThatCannotBeOpenedFlashesNothing() {
         Simulate({"chunk8"}, {});
         run = std::make_unique<StationRun>(Services(), TrustPolicy{});
@@ -259,6 +271,8 @@ private slots:
                  qPrintable(window.LogText()));
         QVERIFY(window.Board().Tiles().empty());
         QCOMPARE(sim->State(0).writes, 0);
+        // As the command-line station ends on a log it cannot open.
+        QCOMPARE(CloseAndWait(window), ExitStatus::kFileError);
     }
 
     // A file that every unit would refuse starts no station, and says why.
