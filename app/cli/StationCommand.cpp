@@ -96,10 +96,11 @@ void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
 
 void TerminalStationView::PrintEndLine(const station::UnitEnd& end) const {
     const DownloadOutcome& outcome = end.record.outcome;
+    const station::UnitResult result = station::ResultOf(outcome.code);
     std::string line = fmt::format("{}  {:<7} {}  {:.1f} s", station::IsoUtc(end.record.finished),
-                                   ResultWord(station::ResultOf(outcome.code)), UnitName(outcome.device),
+                                   ResultWord(result), UnitName(outcome.device),
                                    static_cast<double>(outcome.duration.count()) / 1000.0);
-    if (station::ResultOf(outcome.code) != station::UnitResult::kPassed) line += ": " + Printable(outcome.reason);
+    if (result != station::UnitResult::kPassed) line += ": " + Printable(outcome.reason);
     if (StdoutIsTerminal()) {
         line += fmt::format("  [passed {}, failed {}]", end.counts.passed, end.counts.failed);
     }
@@ -133,7 +134,8 @@ station::StationSettings SettingsOf(const FlashOptions& options, const station::
 
 // Loads the file and says why no station starts on it (every unit would fail alike), once,
 // before the first unit is plugged in; nothing when it is fit.
-std::optional<station::FileCheck> PrepareFile(const FlashOptions& options, CDownloader& downloader) {
+std::optional<station::FileCheck> PrepareFile(const FlashOptions& options,
+                                              CDownloader& downloader) {
     station::FileInputs inputs;
     if (!MakeTrustPolicy(options.file, inputs.policy)) return std::nullopt;
     inputs.file = PathFromUtf8(options.file.file);
@@ -145,8 +147,9 @@ std::optional<station::FileCheck> PrepareFile(const FlashOptions& options, CDown
     if (!check.Loaded()) {
         if (!check.problem.empty()) PrintError(check.problem);
         if (check.verdict == station::FileVerdict::kWrongForm) {
-            PrintAdvice(check.form == FileForm::kBin ? "Give --format hex to read it as Intel HEX.\n"
-                                                     : "Give --format bin to read it as a raw image.\n");
+            PrintAdvice(check.form == FileForm::kBin
+                            ? "Give --format hex to read it as Intel HEX.\n"
+                            : "Give --format bin to read it as a raw image.\n");
         }
         return check;
     }
@@ -169,7 +172,8 @@ int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& d
     }
     TerminalStationView view(options, settings.checksum, record.get());
     const std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
-    station::Station station(std::move(settings), downloader, source.UnitServices(), *changes, view);
+    station::Station station(std::move(settings), downloader, source.UnitServices(), *changes,
+                             view);
     const station::Summary summary = station.Run();
     const int status = static_cast<int>(summary.status);
     const bool recordRunning = record && record->Finish();

@@ -1,6 +1,7 @@
 // One production station in the desktop program, from its file to its end: the file loaded
-// and judged once by the station library (station::PrepareFile), then the station's window and the session that runs it.
-// Used for --station and for the updater window's "Production Station…" item alike.
+// and judged once by the station library (station::PrepareFile), then the station's window
+// and the session that runs it. Used for --station and for the updater window's "Production
+// Station…" item alike.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,9 @@
 // signature said before a reading that ended early.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <fmt/core.h>
 
 #include "ImageTestFiles.h"
@@ -15,7 +18,7 @@ namespace {
 struct FileCase {
     const char* label;
     const char* name;
-    const char* text;
+    std::optional<std::string> text;  // none: no such file
     std::optional<FileForm> form;
     bool requireSignature;
     station::FileVerdict verdict;
@@ -23,22 +26,16 @@ struct FileCase {
     const char* problemHas;  // empty: no problem
 };
 
-const std::string kWhole = HexRecord(0x00, 0x0000, {0x01, 0x02}) + "\n" + HexRecord(0x01, 0, {}) + "\n";
+const std::string kWhole =
+    HexRecord(0x00, 0x0000, {0x01, 0x02}) + "\n" + HexRecord(0x01, 0, {}) + "\n";
 const std::string kCutShort = HexRecord(0x00, 0x0000, {0x01, 0x02}) + "\n";
-
-std::string Text(const char* which) {
-    const std::string_view name(which);
-    if (name == "whole") return kWhole;
-    if (name == "cut") return kCutShort;
-    return which;
-}
 
 class StationFileTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(StationFileTest, JudgesTheFileOnce) {
     const FileCase& c = GetParam();
     TempDir dir;
-    if (std::string_view(c.text) != "absent") WriteFile(dir / c.name, Text(c.text));
+    if (c.text) WriteFile(dir / c.name, *c.text);
     SimulatedTransport none;
     CDownloader downloader(none);
     station::FileInputs inputs;
@@ -66,16 +63,40 @@ using S = ExitStatus;
 INSTANTIATE_TEST_SUITE_P(
     Cases, StationFileTest,
     testing::Values(
-        FileCase{"HexFit", "fw.hex", "whole", {}, false, V::kFit, S::kOk, ""},
+        FileCase{"HexFit", "fw.hex", kWhole, {}, false, V::kFit, S::kOk, ""},
         FileCase{"RawByItsName", "FW.BIN", "\x01\x02\x03", {}, false, V::kFit, S::kOk, ""},
-        FileCase{"RawAsAsked", "fw.img", "\x01\x02\x03", FileForm::kBin, false, V::kFit, S::kOk, ""},
-        FileCase{"Absent", "gone.hex", "absent", {}, false, V::kUnreadable, S::kFileError, "gone.hex"},
-        FileCase{"HexTextNamedRaw", "fw.bin", "whole", {}, false, V::kWrongForm, S::kFileError, "fw.bin"},
-        FileCase{"CutShort", "fw.hex", "cut", {}, false, V::kNotReadWhole, S::kFileError,
+        FileCase{"RawAsAsked", "fw.img", "\x01\x02\x03", FileForm::kBin, false, V::kFit, S::kOk,
+                 ""},
+        FileCase{"HexAsAskedWhateverItsName", "fw.bin", kWhole, FileForm::kHex, false, V::kFit,
+                 S::kOk, ""},
+        FileCase{"Absent",
+                 "gone.hex",
+                 std::nullopt,
+                 {},
+                 false,
+                 V::kUnreadable,
+                 S::kFileError,
+                 "gone.hex"},
+        FileCase{
+            "HexTextNamedRaw", "fw.bin", kWhole, {}, false, V::kWrongForm, S::kFileError, "fw.bin"},
+        FileCase{"CutShort",
+                 "fw.hex",
+                 kCutShort,
+                 {},
+                 false,
+                 V::kNotReadWhole,
+                 S::kFileError,
                  "nothing was flashed"},
-        FileCase{"Unsigned", "fw.hex", "whole", {}, true, V::kUntrusted, S::kRefused, "fw.hex"},
-        FileCase{"UnsignedAndCutShort", "fw.hex", "cut", {}, true, V::kUntrusted, S::kRefused, "fw.hex"}),
-    [](const testing::TestParamInfo<FileCase>& info) { return info.param.label; });
+        FileCase{"Unsigned", "fw.hex", kWhole, {}, true, V::kUntrusted, S::kRefused, "fw.hex"},
+        FileCase{"UnsignedAndCutShort",
+                 "fw.hex",
+                 kCutShort,
+                 {},
+                 true,
+                 V::kUntrusted,
+                 S::kRefused,
+                 "fw.hex"}),
+    [](const testing::TestParamInfo<FileCase>& test) { return test.param.label; });
 
 }  // namespace
 }  // namespace fwu::test
