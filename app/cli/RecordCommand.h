@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "Downloader.h"
 #include "UnitLog.h"
 
 namespace CLI {
@@ -42,8 +43,9 @@ public:
 // kExitOk, with `record` made when --record is given and left empty otherwise; kExitUsage,
 // told, for a build without a database client, a CONNINFO with a password, or a log begun
 // before the record_id column. The log's rows from earlier runs are sent first.
+// `loaded` holds the file the station flashes, with its signature's verdict.
 int OpenStationRecord(const FlashOptions& options, const std::string& stationName,
-                      std::unique_ptr<StationRecord>& record);
+                      const CDownloader& loaded, std::unique_ptr<StationRecord>& record);
 
 // kExitOk for a CONNINFO that may be used; kExitUsage, told, for one with a password or that
 // libpq cannot read (or for any, in a build without a database client).

@@ -18,7 +18,7 @@ int NoClient() {
 
 }  // namespace
 
-int OpenStationRecord(const FlashOptions& options, const std::string&,
+int OpenStationRecord(const FlashOptions& options, const std::string&, const CDownloader&,
                       std::unique_ptr<StationRecord>&) {
     return options.recordConnInfo.empty() ? kExitOk : NoClient();
 }

@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "RecordCommand.h"
 #include "RecordWorker.h"
+#include "TrustPolicy.h"
 
 namespace fwu::cli {
 
@@ -19,10 +20,20 @@ namespace {
 
 constexpr std::chrono::seconds kStopGrace{5};
 
+std::optional<std::string> NullIfEmpty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
 class WorkerRecord : public StationRecord {
 public:
-    WorkerRecord(const FlashOptions& options, std::vector<record::RecordRow> backlog)
+    WorkerRecord(const FlashOptions& options, const SignatureCheck& signature,
+                 std::vector<record::RecordRow> backlog)
         : logPath(options.logPath),
+          signatureState(SignatureStateName(signature.state)),
+          keyId(NullIfEmpty(signature.keyId)),
+          signedVersion(NullIfEmpty(signature.state == SignatureState::kGood
+                                        ? signature.claims.version
+                                        : std::string())),
           fileSha256(record::FileSha256(PathFromUtf8(options.file.file))),
           host(HostName()),
           worker(record::WorkerSettings{options.recordConnInfo}, std::move(backlog)) {}
@@ -31,6 +42,9 @@ public:
     void Add(const station::UnitRecord& unit) override {
         record::RecordRow row = record::RowOf(unit);
         row.fileSha256 = fileSha256;
+        row.signatureState = signatureState;
+        row.keyId = keyId;
+        row.signedVersion = signedVersion;
         row.toolVersion = FWU_VERSION;
         row.host = host;
         worker.Add(std::move(row));
@@ -53,6 +67,9 @@ public:
 
 private:
     const std::string logPath;
+    const std::string signatureState;  // SignatureStateName: good, none, ...
+    const std::optional<std::string> keyId;
+    const std::optional<std::string> signedVersion;  // a good signature's version: word
     const std::optional<std::string> fileSha256;
     const std::string host;
     record::RecordWorker worker;  // last, so that it is stopped first
@@ -84,12 +101,12 @@ int ReadBacklog(const FlashOptions& options, const std::string& stationName,
 }  // namespace
 
 int OpenStationRecord(const FlashOptions& options, const std::string& stationName,
-                      std::unique_ptr<StationRecord>& record) {
+                      const CDownloader& loaded, std::unique_ptr<StationRecord>& record) {
     if (options.recordConnInfo.empty()) return kExitOk;
     if (const int exit = CheckedConnInfo(options.recordConnInfo); exit != kExitOk) return exit;
     std::vector<record::RecordRow> backlog;
     if (const int exit = ReadBacklog(options, stationName, backlog); exit != kExitOk) return exit;
-    record = std::make_unique<WorkerRecord>(options, std::move(backlog));
+    record = std::make_unique<WorkerRecord>(options, loaded.GetSignatureCheck(), std::move(backlog));
     return kExitOk;
 }
 

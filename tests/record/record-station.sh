@@ -71,6 +71,20 @@ held=$(pg_sql "SELECT DISTINCT file_sha256 || '|' || tool_version || '|' || host
 [ "$held" = "$wanted" ] && ok "the records hold the file's SHA-256, the tool's version and the host" ||
     fail "file_sha256|tool_version|host: '$held', not '$wanted'"
 
+# A signed file: the records hold the signature's state, key and version; unsigned: none.
+cp "$firmware" signed.hex
+minisign -G -W -p key.pub -s key.sec -f > /dev/null 2>&1 &&
+    minisign -S -s key.sec -m signed.hex -t "version:1.2.3" > /dev/null 2>&1 || fail "minisign"
+mapfile -t devices < <(units 2 20)
+timeout 300 "$program" flash signed.hex --watch --count 2 --log signed.csv --station signed \
+    --trusted-key key.pub "${devices[@]}" --record "$conn" -q > /dev/null 2> signed.err ||
+    fail "the station with a signed file: $(cat signed.err)"
+held=$(pg_sql "SELECT DISTINCT signature_state || '|' || signed_version || '|' || (key_id IS NOT NULL) FROM firmware_update.unit_records WHERE station = 'signed'")
+[ "$held" = "good|1.2.3|true" ] && ok "a signed file's records hold good, its key and version 1.2.3" ||
+    fail "signature_state|signed_version|key: '$held'"
+held=$(pg_sql "SELECT DISTINCT signature_state || '|' || coalesce(signed_version, '-') FROM firmware_update.unit_records WHERE station = 'up'")
+[ "$held" = "none|-" ] && ok "an unsigned file's records say none" || fail "unsigned: '$held'"
+
 # The server down at the start: every unit is flashed and logged, the summary says how many
 # wait, and the next start sends them first.
 as_pg "$pg_bin/pg_ctl" -D "$PG_DIR/data" -m fast -w stop > /dev/null
@@ -83,7 +97,7 @@ pg_run || fail "the server did not start again"
 station down.csv down 1 0 --record "$conn"
 grep -q "every row of the log is in the database (5 sent now)" down.err &&
     ok "the next start sends what waited, then its own unit" || fail "the next start: $(cat down.err)"
-expect_union "after the server came up" up.csv down.csv
+expect_union "after the server came up" up.csv signed.csv down.csv
 
 # A server that accepts but never answers: flashing goes on, the rows wait.
 kill -STOP "$(pg_postmaster)"
@@ -127,7 +141,7 @@ done
 # The killed station's last line may be cut short: only its whole rows count.
 sed -i '$ { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
 expect_union "four stations, three crashes of the server, one station killed" \
-    up.csv down.csv stopped.csv chaos1.csv chaos2.csv chaos3.csv chaos4.csv
+    up.csv signed.csv down.csv stopped.csv chaos1.csv chaos2.csv chaos3.csv chaos4.csv
 dupes=$(pg_sql "SELECT count(*) - count(DISTINCT (station, serial, time, path)) FROM firmware_update.unit_records")
 [ "$dupes" = 0 ] && ok "no unit twice" || fail "$dupes units are held twice"
 
