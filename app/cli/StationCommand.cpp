@@ -167,7 +167,8 @@ int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& d
     if (!file->Fit()) return static_cast<int>(file->status);
     station::StationSettings settings = SettingsOf(options, *file);
     std::unique_ptr<StationRecord> record;
-    if (const int exit = OpenStationRecord(options, settings.stationName, loaded, record); exit != kExitOk) {
+    if (const int exit = OpenStationRecord(options, settings.stationName, downloader, record);
+        exit != kExitOk) {
         return exit;
     }
     TerminalStationView view(options, settings.checksum, record.get());
