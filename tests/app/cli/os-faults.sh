@@ -36,6 +36,14 @@ wait_for() {  # pattern file
     for _ in $(seq 1200); do grep -q -- "$1" "$2" 2>/dev/null && return 0; sleep 0.05; done
     return 1
 }
+# Waits until FILE holds COUNT lines matching PATTERN, as wait_for does.
+wait_for_lines() {  # count pattern file
+    for _ in $(seq 1200); do
+        [ "$(grep -c -- "$2" "$3" 2>/dev/null)" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 whole_lines() { [ ! -s "$1" ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
 
 # SIGTERM (systemctl stop) and SIGHUP (a closed terminal) stop the station as Ctrl-C does.
@@ -44,7 +52,8 @@ for signal in TERM HUP; do
     "$tool" flash fw.hex --watch --log units.csv --simulate chunk8 --simulate chunk8 \
         --simulate-fault pace=2 >out.txt 2>err.txt &
     pid=$!
-    wait_for 'start   port 1-2' out.txt
+    # Both units started: a signal between the two starts rightly leaves the second unstarted.
+    wait_for_lines 2 'start   port' out.txt
     kill -"$signal" "$pid"
     wait "$pid"
     status=$?

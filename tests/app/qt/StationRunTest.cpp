@@ -27,7 +27,8 @@
 
 namespace fwu::qt::test {
 
-namespace {
+// Named, not anonymous: the fixture below holds these types, and a unity build includes this
+// file, where a member of an anonymous namespace's type is an error.
 
 constexpr int kStationTimeoutMs = 120000;
 
@@ -74,8 +75,6 @@ private:
     int waiting = 0;
     bool isOpen = false;
 };
-
-}  // namespace
 
 class StationRunTest : public QObject {
     Q_OBJECT

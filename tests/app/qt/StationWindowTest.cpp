@@ -19,7 +19,8 @@
 
 namespace fwu::qt::test {
 
-namespace {
+// Named, not anonymous: the fixture below holds a FakeControl, and a unity build includes this
+// file, where a member of an anonymous namespace's type is an error.
 
 const auto kWall = std::chrono::system_clock::time_point() + std::chrono::hours(500000);
 
@@ -50,8 +51,6 @@ DownloadOutcome Outcome(int i, DownloadCode code, std::string reason = {}) {
     outcome.duration = std::chrono::milliseconds(1000 + i);
     return outcome;
 }
-
-}  // namespace
 
 class StationWindowTest : public QObject {
     Q_OBJECT
