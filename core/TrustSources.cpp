@@ -119,7 +119,10 @@ TrustSetup AssembleTrustPolicy(const TrustSources& sources) {
     if (sources.pageKeys) AddPageKeys(*sources.pageKeys, sources.pageKeysName, setup);
     for (const std::filesystem::path& file : sources.keyFiles) {
         setup.keyFileProblem = AddTrustedKeyFile(setup.policy, file);
-        if (!setup.keyFileProblem.empty()) break;
+        if (!setup.keyFileProblem.empty()) {
+            setup.stopWith = ExitStatus::kFileError;
+            break;
+        }
     }
     setup.policy.requireSignature = setup.policy.requireSignature || sources.require;
     return setup;

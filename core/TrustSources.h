@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Outcomes.h"
 #include "TrustPolicy.h"
 
 namespace fwu {
@@ -44,8 +45,10 @@ struct TrustSetup {
     TrustPolicy policy;  // its warnings are those below
     // Each source that makes signatures required although it gave no key, "<source>: <why>".
     std::vector<std::string> warnings;
-    // Why a file of keyFiles is no key ("k.pub: line 2: ..."); the program should stop.
+    // Why a file of keyFiles is no key ("k.pub: line 2: ..."); the program should stop, with
+    // `stopWith` (a file that cannot be used: ExitStatus::kFileError), in every program alike.
     std::string keyFileProblem;
+    ExitStatus stopWith = ExitStatus::kOk;
 };
 
 TrustSetup AssembleTrustPolicy(const TrustSources& sources);

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (!setup.keyFileProblem.empty()) {
         Print(stderr, QStringLiteral("firmware-update-gui: --trusted-key %1\n")
                           .arg(QString::fromStdString(setup.keyFileProblem)));
-        return 2;
+        return static_cast<int>(setup.stopWith);
     }
     fwu::TrustPolicy policy = std::move(setup.policy);
     policy.keysFolder += " (or start the program with --trusted-key FILE)";
