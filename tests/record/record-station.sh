@@ -25,10 +25,16 @@ station() {
         --station "$name" "${devices[@]}" "$@" -q > /dev/null 2> "$name.err"
 }
 # The same, in the background as the process itself ($! is the station's PID), for a kill.
+# With UNENDING=1 it waits for one unit more that arrives only after ten minutes, so that it
+# is still running when it is killed, however fast or slow the machine is.
 station_background() {
     local log=$1 name=$2 count=$3 gap=$4
     shift 4
     mapfile -t devices < <(units "$count" "$gap")
+    if [ "${UNENDING:-0}" = 1 ]; then
+        devices+=(--simulate block64 --simulate-fault "$count:arrive=600000")
+        count=$((count + 1))
+    fi
     exec "$program" flash "$firmware" --watch --count "$count" --log "$log" \
         --station "$name" "${devices[@]}" "$@" -q > /dev/null 2> "$name.err"
 }
@@ -114,7 +120,7 @@ grep -q "record: 3 rows wait in the log stopped.csv" frozen.err && ok "and its r
 # mid-run; its log is pushed afterwards.
 pids=()
 for n in 1 2 3 4; do
-    station_background "chaos$n.csv" "chaos$n" 60 40 --record "$conn" &
+    UNENDING=$((n == 4)) station_background "chaos$n.csv" "chaos$n" 60 40 --record "$conn" &
     pids+=($!)
 done
 for restart in 1 2 3; do
