@@ -42,7 +42,10 @@ Station::Station(StationSettings settings_, const CDownloader& loaded, UnitServi
 bool Station::OpenLog() {
     if (settings.logPath.empty()) return true;
     std::string error;
-    if (log.Open(settings.logPath, error)) return true;
+    if (log.Open(settings.logPath, error) && journal.Open(settings.logPath, error) &&
+        RecoverUnfinished(settings.logPath, log, recovered, error)) {
+        return true;
+    }
     observer.LogFailed({LogStage::kOpen, error});
     return false;
 }
@@ -56,6 +59,7 @@ Summary Station::Run() {
     if (begun) {
         observer.Began({!settings.logPath.empty(), log.HasReasonCode(),
                         log.Columns() == LogColumns::kCurrent});
+        for (const UnitRecord& record : recovered) observer.UnitRecovered(record);
         Clock::SteadyTime listed{};
         bool changed = true;
         while (!Stopping()) {
@@ -104,11 +108,31 @@ void Station::StartNewUnits() {
     for (const InterfaceInfo& device : present) {
         if (CountReached() || stop.StopAsked()) return;
         if (flashed.count(UnitKey(device)) > 0 || runner.IsRunning(device.path)) continue;
+        const std::string recordId = NewRecordId();
+        if (!NoteStart(device, recordId)) return;
+        recordIds[device.path] = recordId;
         flashed.insert(UnitKey(device));
         ++started;
         observer.UnitStarted({clock.WallNow(), device});
         runner.Start(device);
     }
+}
+
+bool Station::NoteStart(const InterfaceInfo& device, const std::string& recordId) {
+    if (settings.logPath.empty()) return true;
+    std::string error;
+    if (journal.Note({recordId, clock.WallNow(), settings.file, settings.checksum,
+                      settings.stationName, IdentityOf(device)},
+                     error)) {
+        return true;
+    }
+    logBroken = true;
+    {
+        std::lock_guard lock(seenMutex);
+        seenLogBroken = true;
+    }
+    observer.LogFailed({LogStage::kJournal, error});
+    return false;
 }
 
 void Station::Collect(std::chrono::milliseconds atMost) {
@@ -118,9 +142,14 @@ void Station::Collect(std::chrono::milliseconds atMost) {
 // Logs and then tells one ended unit: the durable record first, since a view may be gone.
 void Station::Finish(const DownloadOutcome& outcome) {
     UnitEnd end;
+    const auto noted = recordIds.find(outcome.device.path);
+    const std::string recordId = noted != recordIds.end() ? noted->second : NewRecordId();
+    if (noted != recordIds.end()) recordIds.erase(noted);
     end.record = {clock.WallNow(), settings.file, settings.checksum, outcome,
-                  settings.stationName, NewRecordId()};
+                  settings.stationName, recordId};
     end.logged = log.Append(end.record, end.logError);
+    // An unlogged unit keeps its note: the next start logs it as unknown.
+    if (end.logged) journal.Remove(recordId);
     tally.Add(outcome);
     if (!end.logged) ++unlogged;
     end.counts = CountsOf(tally);

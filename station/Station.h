@@ -10,7 +10,11 @@
 // The count: with a count, no new unit starts once that many have started, and the station
 // ends when they have ended.
 // The log-failure rule: a log that can no longer be written stops new units; the running
-// ones finish, and each that could not be logged is told (UnitEnd::logged).
+// ones finish, and each that could not be logged is told (UnitEnd::logged). So does a journal
+// that cannot take a unit's start, before that unit starts.
+// The journal rule (with a log): each unit is noted in the journal before it starts, under
+// the record_id its row gets, and the note goes once the row is in the log; notes left over
+// by an earlier run become rows with result "unknown" before the first unit starts.
 //
 // The station prints nothing and never ends the process: it tells its observer, and answers
 // Snapshot() from any thread.
@@ -18,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,6 +32,7 @@
 #include "Downloader.h"
 #include "Outcomes.h"
 #include "StationInputs.h"
+#include "StationJournal.h"
 #include "StationObserver.h"
 #include "UnitLog.h"
 #include "UnitRunner.h"
@@ -64,6 +70,7 @@ private:
     bool Stopping() const;
     bool CountReached() const { return settings.count > 0 && started >= settings.count; }
     void StartNewUnits();
+    bool NoteStart(const InterfaceInfo& device, const std::string& recordId);
     void Collect(std::chrono::milliseconds atMost);
     void Finish(const DownloadOutcome& outcome);
     void DrainRunning();
@@ -77,6 +84,9 @@ private:
     StationObserver& observer;
     UnitRunner runner;
     UnitLog log;
+    StationJournal journal;  // beside the log
+    std::vector<UnitRecord> recovered;  // the journal's leftovers, now in the log
+    std::map<std::string, std::string> recordIds;  // of the running units, by path
     std::set<std::string> flashed;  // the units done while they stay plugged
     int started = 0;
     OutcomeTally tally;

@@ -47,6 +47,9 @@ struct UnitEnd {
 enum class LogStage {
     kOpen,    // the log could not be opened or begun: nothing was flashed
     kAppend,  // a unit's row could not be written: no new unit starts, the running ones finish
+    // A unit's start could not be noted in the log's journal: neither it nor a new unit
+    // starts, the running ones finish.
+    kJournal,
 };
 
 struct LogFailure {
@@ -70,7 +73,9 @@ struct Summary {
 // Called on the thread that runs Station::Run, in this order: Began (or LogFailed with kOpen,
 // then Ended), then UnitStarted and UnitEnded once per unit, the unit's UnitEnded after its
 // UnitStarted, LogFailed with kAppend at most once, right after the UnitEnded of the first
-// unit the log could not take, and Ended last. A call must return soon: the station starts
+// unit the log could not take (or with kJournal at most once, in place of a UnitStarted),
+// and Ended last. Right after Began, UnitRecovered once for each row the journal's leftover
+// notes became (StationJournal.h): those rows are in the log. A call must return soon: the station starts
 // and collects no unit meanwhile. Every event has an empty default, so that events added
 // later (the record worker's state) do not break an observer.
 class StationObserver {
@@ -79,6 +84,7 @@ public:
 
     virtual void Began(const Beginning&) {}
     virtual void UnitStarted(const UnitStart&) {}
+    virtual void UnitRecovered(const UnitRecord&) {}
     virtual void UnitEnded(const UnitEnd&) {}
     virtual void LogFailed(const LogFailure&) {}
     virtual void Ended(const Summary&) {}

@@ -105,6 +105,14 @@ std::string IsoUtc(std::chrono::system_clock::time_point time) {
                        fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
 
+std::string_view ResultName(const UnitRecord& record) {
+    return record.unfinished ? "unknown" : DownloadCodeName(record.outcome.code);
+}
+
+std::string_view ReasonCodeOf(const UnitRecord& record) {
+    return record.unfinished ? "unknown" : ReasonCodeName(record.outcome);
+}
+
 std::string UnitLogLine(const UnitRecord& record, LogColumns columns) {
     const DownloadOutcome& outcome = record.outcome;
     const DeviceIdentity& device = outcome.device;
@@ -113,10 +121,10 @@ std::string UnitLogLine(const UnitRecord& record, LogColumns columns) {
         CsvUntrustedField(record.file), record.checksum, CsvUntrustedField(device.path),
         CsvUntrustedField(device.usbPort),
         CsvUntrustedField(device.serialNumber), device.kind ? KindName(*device.kind) : "",
-        DownloadCodeName(outcome.code), outcome.reportsSent, outcome.reportsTotal,
+        ResultName(record), outcome.reportsSent, outcome.reportsTotal,
         outcome.duration.count(), CsvUntrustedField(outcome.reason));
     if (columns != LogColumns::kWithoutReasonCode) {
-        line += "," + std::string(ReasonCodeName(outcome));
+        line += "," + std::string(ReasonCodeOf(record));
     }
     if (columns == LogColumns::kCurrent) {
         line += "," + CsvUntrustedField(record.station) + "," + record.recordId;

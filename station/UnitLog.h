@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DownloadFlow.h"
 #include "DurableFile.h"
@@ -47,8 +48,15 @@ struct UnitRecord {
     std::string checksum;
     DownloadOutcome outcome;
     std::string station;   // the station's name
-    std::string recordId;  // a UUID made when the unit ended (NewRecordId)
+    std::string recordId;  // a UUID made when the unit started (NewRecordId)
+    // The station stopped while the unit ran (StationJournal): its end is not known.
+    bool unfinished = false;
 };
+
+// The result column: DownloadCodeName of the outcome, or "unknown" for an unfinished unit.
+std::string_view ResultName(const UnitRecord& record);
+// The reason_code column: ReasonCodeName of the outcome, or "unknown" for an unfinished unit.
+std::string_view ReasonCodeOf(const UnitRecord& record);
 
 // Which of the log's headers a log has, oldest first.
 enum class LogColumns { kWithoutReasonCode, kWithoutRecordId, kCurrent };

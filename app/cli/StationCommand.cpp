@@ -48,6 +48,7 @@ public:
 
     void Began(const station::Beginning& beginning) override;
     void UnitStarted(const station::UnitStart& start) override;
+    void UnitRecovered(const station::UnitRecord& unit) override;
     void UnitEnded(const station::UnitEnd& end) override;
     void LogFailed(const station::LogFailure& failure) override;
     void Ended(const station::Summary& summary) override;
@@ -77,6 +78,13 @@ void TerminalStationView::UnitStarted(const station::UnitStart& start) {
     if (!Talkative()) return;
     PrintOut(fmt::format("{}  start   {}\n", station::IsoUtc(start.time),
                          UnitName(IdentityOf(start.device))));
+}
+
+void TerminalStationView::UnitRecovered(const station::UnitRecord& unit) {
+    if (record) record->Add(unit);
+    if (!Talkative()) return;
+    PrintOut(fmt::format("{}  UNKNOWN {}: {} (logged now)\n", station::IsoUtc(unit.finished),
+                         UnitName(unit.outcome.device), unit.outcome.reason));
 }
 
 void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
@@ -109,6 +117,10 @@ void TerminalStationView::PrintEndLine(const station::UnitEnd& end) const {
 
 void TerminalStationView::LogFailed(const station::LogFailure& failure) {
     logBroken = true;
+    if (failure.stage == station::LogStage::kJournal) {
+        PrintError("cannot note a unit's start beside the log {}: {}; no new unit starts, the "
+                   "running ones finish", options.logPath, failure.error);
+    }
     if (failure.stage != station::LogStage::kOpen) return;
     PrintError("cannot write the log {}: {}; nothing was flashed", options.logPath, failure.error);
 }

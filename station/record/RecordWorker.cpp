@@ -21,12 +21,12 @@ RecordRow RowOf(const station::UnitRecord& record) {
     row.port = outcome.device.usbPort;
     row.serial = outcome.device.serialNumber;
     row.kind = outcome.device.kind ? KindName(*outcome.device.kind) : "";
-    row.result = DownloadCodeName(outcome.code);
+    row.result = station::ResultName(record);
     row.reportsSent = std::to_string(outcome.reportsSent);
     row.reportsTotal = std::to_string(outcome.reportsTotal);
     row.durationMs = std::to_string(outcome.duration.count());
     row.reason = outcome.reason;
-    const std::string code(ReasonCodeName(outcome));
+    const std::string code(station::ReasonCodeOf(record));
     if (!code.empty()) row.reasonCode = code;
     return row;
 }

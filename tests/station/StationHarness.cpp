@@ -96,6 +96,13 @@ void RecordingObserver::UnitStarted(const station::UnitStart& start) {
     });
 }
 
+void RecordingObserver::UnitRecovered(const station::UnitRecord& unit) {
+    Note([&] {
+        events.push_back("recovered " + unit.outcome.device.path);
+        recovered.push_back(unit);
+    });
+}
+
 void RecordingObserver::UnitEnded(const station::UnitEnd& end) {
     Note([&] {
         events.push_back("end " + end.record.outcome.device.path);

@@ -62,6 +62,7 @@ class RecordingObserver : public station::StationObserver {
 public:
     void Began(const station::Beginning& beginning) override;
     void UnitStarted(const station::UnitStart& start) override;
+    void UnitRecovered(const station::UnitRecord& unit) override;
     void UnitEnded(const station::UnitEnd& end) override;
     void LogFailed(const station::LogFailure& failure) override;
     void Ended(const station::Summary& summary) override;
@@ -71,7 +72,9 @@ public:
     bool WaitForEnds(std::size_t count);
 
     // Read under WaitFor, or once the station has ended.
-    std::vector<std::string> events;  // "began", "start PATH", "end PATH", "log failed", "ended"
+    // "began", "recovered PATH", "start PATH", "end PATH", "log failed", "ended"
+    std::vector<std::string> events;
+    std::vector<station::UnitRecord> recovered;
     std::vector<station::UnitStart> starts;
     std::vector<station::UnitEnd> ends;
     std::vector<station::LogFailure> logFailures;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "RecordId.h"
 #include "StationHarness.h"
 
 namespace fwu::test {
@@ -41,7 +42,13 @@ private:
 // No new unit starts once a row has failed; the unit still running finishes, and is told
 // unlogged too.
 TEST_F(StationTest, ALogThatFailsStopsNewUnitsAndTheRunningOnesFinish) {
-    const std::string header = station::kUnitLogHeader;
+    // Rows of earlier units make the log longer than a unit's note in the journal, which
+    // the limit must let through.
+    station::UnitRecord earlier;
+    earlier.outcome.device.path = "hidraw0";
+    earlier.recordId = station::NewRecordId();
+    const std::string header =
+        station::kUnitLogHeader + station::UnitLogLine(earlier) + station::UnitLogLine(earlier);
     WriteFile(dir / "units.csv", header);
     SimulatedInterface locked = UnitAt("hidraw2", "S2");
     locked.canOpen = false;  // still running when the first row fails
@@ -74,6 +81,28 @@ TEST_F(StationTest, ALogThatFailsStopsNewUnitsAndTheRunningOnesFinish) {
     EXPECT_EQ(sim.State(late).opens, 0);
     EXPECT_EQ(sim.State(lockedIndex).opens, 0);
     EXPECT_EQ(ReadFile(dir / "units.csv"), header);  // no torn row
+}
+
+// A unit whose start cannot be noted beside the log does not start, and neither does another.
+TEST_F(StationTest, AUnitWhoseStartCannotBeNotedIsNotFlashed) {
+    const std::string header = station::kUnitLogHeader;
+    WriteFile(dir / "units.csv", header);
+    const int first = sim.Add(UnitAt("hidraw1", "S1"));
+    FileSizeLimit limit(header.size() / 2);  // less than a note
+    station::StationSettings settings;
+    settings.logPath = dir / "units.csv";
+    Start(settings);
+    ASSERT_TRUE(seen.WaitFor([](const RecordingObserver& s) { return !s.logFailures.empty(); }));
+    const int late = Add(UnitAt("hidraw2", "S2"));
+    const station::Summary summary = Finish();  // no stop asked
+
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"began", "log failed", "ended"}));
+    EXPECT_EQ(seen.logFailures[0].stage, station::LogStage::kJournal);
+    EXPECT_NE(seen.logFailures[0].error.find(std::strerror(EFBIG)), std::string::npos);
+    EXPECT_EQ(summary.status, ExitStatus::kFileError);
+    EXPECT_EQ(sim.State(first).opens, 0);
+    EXPECT_EQ(sim.State(late).opens, 0);
+    EXPECT_EQ(ReadFile(dir / "units.csv"), header);
 }
 
 }  // namespace

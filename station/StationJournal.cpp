@@ -1,0 +1,146 @@
+#include "StationJournal.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "DeviceKinds.h"
+#include "DurableFile.h"
+#include "RecordId.h"
+
+namespace fwu::station {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kNoteExtension = ".json";
+
+json NoteJson(const UnitNote& note) {
+    const DeviceIdentity& device = note.device;
+    return {{"record_id", note.recordId},
+            {"started", std::chrono::duration_cast<std::chrono::seconds>(
+                            note.started.time_since_epoch()).count()},
+            {"file", note.file},
+            {"checksum", note.checksum},
+            {"station", note.station},
+            {"path", device.path},
+            {"port", device.usbPort},
+            {"serial", device.serialNumber},
+            {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()}};
+}
+
+// False for a note that is cut short or not one of ours.
+bool ReadNote(const std::filesystem::path& path, UnitNote& note) {
+    std::ifstream in(path, std::ios::binary);
+    const json parsed = json::parse(in, nullptr, false);
+    if (!parsed.is_object()) return false;
+    try {
+        note.recordId = parsed.at("record_id").get<std::string>();
+        note.started = std::chrono::system_clock::time_point(
+            std::chrono::seconds(parsed.at("started").get<std::int64_t>()));
+        note.file = parsed.at("file").get<std::string>();
+        note.checksum = parsed.at("checksum").get<std::string>();
+        note.station = parsed.at("station").get<std::string>();
+        note.device.path = parsed.at("path").get<std::string>();
+        note.device.usbPort = parsed.at("port").get<std::string>();
+        note.device.serialNumber = parsed.at("serial").get<std::string>();
+        note.device.kind = ParseKindName(parsed.at("kind").get<std::string>());
+    } catch (const json::exception&) {
+        return false;
+    }
+    return IsRecordId(note.recordId) && path.stem().string() == note.recordId;
+}
+
+// Read only when notes are left over, which is rare: a record_id is in no other field.
+bool LogHolds(const std::filesystem::path& logPath, const std::string& recordId) {
+    std::ifstream in(logPath, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text.find(recordId) != std::string::npos;
+}
+
+}  // namespace
+
+std::filesystem::path JournalPathOf(const std::filesystem::path& logPath) {
+    std::filesystem::path journal = logPath;
+    journal += ".journal";
+    return journal;
+}
+
+UnitRecord UnfinishedRecord(const UnitNote& note) {
+    UnitRecord record;
+    record.finished = note.started;
+    record.file = note.file;
+    record.checksum = note.checksum;
+    record.outcome.device = note.device;
+    record.outcome.reason = kUnfinishedReason;
+    record.station = note.station;
+    record.recordId = note.recordId;
+    record.unfinished = true;
+    return record;
+}
+
+bool StationJournal::Open(const std::filesystem::path& logPath, std::string& error) {
+    folder = JournalPathOf(logPath);
+    std::error_code failure;
+    std::filesystem::create_directory(folder, failure);
+    if (!failure && std::filesystem::is_directory(folder, failure)) return true;
+    error = failure ? failure.message() : "it is not a folder";
+    error = "the journal " + folder.string() + ": " + error;
+    return false;
+}
+
+std::filesystem::path StationJournal::NotePath(const std::string& recordId) const {
+    return folder / (recordId + kNoteExtension);
+}
+
+bool StationJournal::Note(const UnitNote& note, std::string& error) {
+    DurableFile file(NotePath(note.recordId));
+    if (file.IsOpen() && file.Append(NoteJson(note).dump() + "\n")) return true;
+    error = "the journal " + folder.string() + ": " + file.Error();
+    return false;
+}
+
+void StationJournal::Remove(const std::string& recordId) {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(NotePath(recordId), ignored);
+}
+
+std::vector<UnitNote> StationJournal::Leftovers() {
+    std::vector<UnitNote> notes;
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+        if (entry.path().extension() != kNoteExtension) continue;
+        UnitNote note;
+        if (ReadNote(entry.path(), note)) {
+            notes.push_back(std::move(note));
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+    std::sort(notes.begin(), notes.end(),
+              [](const UnitNote& a, const UnitNote& b) { return a.started < b.started; });
+    return notes;
+}
+
+bool RecoverUnfinished(const std::filesystem::path& logPath, UnitLog& log,
+                       std::vector<UnitRecord>& recovered, std::string& error) {
+    StationJournal journal;
+    if (!journal.Open(logPath, error)) return false;
+    for (const UnitNote& note : journal.Leftovers()) {
+        if (!LogHolds(logPath, note.recordId)) {
+            const UnitRecord record = UnfinishedRecord(note);
+            if (!log.Append(record, error)) return false;
+            recovered.push_back(record);
+        }
+        journal.Remove(note.recordId);
+    }
+    return true;
+}
+
+}  // namespace fwu::station

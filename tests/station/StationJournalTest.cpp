@@ -1,0 +1,155 @@
+// The journal beside the log: a unit is noted before it starts and its note goes once its row
+// is logged; notes that a killed station left become "unknown" rows at the next start, once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "RecordId.h"
+#include "StationHarness.h"
+
+namespace fwu::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kNotedId = "0b6a3c1e-2f4d-4e5a-9b7c-8d9e0f1a2b3c";
+
+// A note as a station writes it when a unit starts (the format a later version must read).
+std::string NoteText(const std::string& recordId) {
+    return R"({"record_id":")" + recordId +
+           R"(","started":1797350400,"file":"fw.hex","checksum":"1A2B",)"
+           R"("station":"line-1","path":"hidraw7","port":"1-4","serial":"S7","kind":"Block64"})"
+           "\n";
+}
+
+std::vector<std::string> NotesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::size_t RowsWith(const std::string& log, const std::string& text) {
+    std::size_t rows = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++rows;
+    }
+    return rows;
+}
+
+class StationJournalTest : public StationTest {
+public:
+    std::filesystem::path Log() const { return dir / "units.csv"; }
+    std::filesystem::path Journal() const { return dir / "units.csv.journal"; }
+
+    void LeaveNote(const std::string& name, const std::string& text) {
+        std::filesystem::create_directory(Journal());
+        WriteFile(Journal() / name, text);
+    }
+    station::StationSettings Settings(int count = 0) const {
+        station::StationSettings settings;
+        settings.logPath = Log();
+        settings.count = count;
+        return settings;
+    }
+    // A station that starts and stops with no unit plugged.
+    void StartAndStop() {
+        station.reset();
+        seen.events.clear();
+        seen.recovered.clear();
+        Start(Settings());
+        StopAndFinish();
+    }
+};
+
+TEST_F(StationJournalTest, ANoteLeftOverBecomesOneUnknownRowAtTheNextStartAndNoneAfter) {
+    WriteFile(Log(), station::kUnitLogHeader);
+    LeaveNote(std::string(kNotedId) + ".json", NoteText(kNotedId));
+    StartAndStop();
+
+    ASSERT_EQ(seen.recovered.size(), 1u);
+    const station::UnitRecord& row = seen.recovered[0];
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"began", "recovered hidraw7", "ended"}));
+    const std::string expected = "2026-12-15T16:00:00Z,fw.hex,1A2B,hidraw7,1-4,S7,Block64,"
+                                 "unknown,0,0,0,the station stopped while this unit was being "
+                                 "flashed,unknown,line-1," + std::string(kNotedId) + "\n";
+    EXPECT_EQ(station::UnitLogLine(row), expected);
+    EXPECT_EQ(ReadFile(Log()), station::kUnitLogHeader + expected);
+    EXPECT_TRUE(NotesIn(Journal()).empty());
+
+    StartAndStop();
+    EXPECT_TRUE(seen.recovered.empty());
+    EXPECT_EQ(ReadFile(Log()), station::kUnitLogHeader + expected);
+}
+
+// A station stopped after a unit's row was written but before its note was removed: the row
+// is there once.
+TEST_F(StationJournalTest, ANoteWhoseRowIsLoggedAlreadyIsOnlyRemoved) {
+    station::UnitRecord logged;
+    logged.outcome.code = DownloadCode::kSent;
+    logged.outcome.device.path = "hidraw7";
+    logged.recordId = kNotedId;
+    const std::string before = station::kUnitLogHeader + station::UnitLogLine(logged);
+    WriteFile(Log(), before);
+    LeaveNote(std::string(kNotedId) + ".json", NoteText(kNotedId));
+    StartAndStop();
+    EXPECT_TRUE(seen.recovered.empty());
+    EXPECT_EQ(ReadFile(Log()), before);
+    EXPECT_TRUE(NotesIn(Journal()).empty());
+}
+
+// A note that does not read was cut short as it was written, before its unit had begun; and
+// another program's file in the folder is left alone.
+TEST_F(StationJournalTest, ANoteCutShortGivesNoRowAndGoes) {
+    const std::string text = NoteText(kNotedId);
+    LeaveNote(std::string(kNotedId) + ".json", text.substr(0, text.size() / 2));
+    LeaveNote("README", "not a note");
+    StartAndStop();
+    EXPECT_TRUE(seen.recovered.empty());
+    EXPECT_EQ(ReadFile(Log()), station::kUnitLogHeader);
+    EXPECT_EQ(NotesIn(Journal()), std::vector<std::string>{"README"});
+}
+
+// While a unit runs its note is on the disk under the record_id its row then gets.
+TEST_F(StationJournalTest, ARunningUnitIsNotedUntilItsRowIsLogged) {
+    SimulatedInterface locked = UnitAt("hidraw1", "S1");
+    locked.canOpen = false;  // runs until its open grace ends
+    sim.Add(locked);
+    Start(Settings(1));
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    const std::vector<std::string> notes = NotesIn(Journal());
+    ASSERT_EQ(notes.size(), 1u);
+    clock.Advance(3000ms);
+    Finish();
+    ASSERT_EQ(seen.ends.size(), 1u);
+    EXPECT_EQ(notes[0], seen.ends[0].record.recordId + ".json");
+    EXPECT_EQ(RowsWith(ReadFile(Log()), seen.ends[0].record.recordId), 1u);
+    EXPECT_TRUE(NotesIn(Journal()).empty());
+}
+
+TEST_F(StationJournalTest, AJournalThatIsNoFolderFlashesNothing) {
+    WriteFile(Journal(), "a file where the folder goes");
+    const int unit = sim.Add(UnitAt("hidraw1", "S1"));
+    Start(Settings());
+    const station::Summary summary = Finish();
+    EXPECT_FALSE(summary.begun);
+    ASSERT_EQ(seen.logFailures.size(), 1u);
+    EXPECT_EQ(seen.logFailures[0].stage, station::LogStage::kOpen);
+    EXPECT_NE(seen.logFailures[0].error.find("units.csv.journal"), std::string::npos);
+    EXPECT_EQ(sim.State(unit).opens, 0);
+}
+
+TEST_F(StationJournalTest, WithoutALogNothingIsNoted) {
+    sim.Add(UnitAt("hidraw1", "S1"));
+    station::StationSettings settings;
+    settings.count = 1;
+    Start(settings);
+    Finish();
+    EXPECT_FALSE(std::filesystem::exists(Journal()));
+    ASSERT_EQ(seen.ends.size(), 1u);
+    EXPECT_TRUE(station::IsRecordId(seen.ends[0].record.recordId));
+}
+
+}  // namespace
+}  // namespace fwu::test
