@@ -143,4 +143,15 @@ bool RecoverUnfinished(const std::filesystem::path& logPath, UnitLog& log,
     return true;
 }
 
+bool RecoverUnfinishedOf(const std::filesystem::path& logPath, std::vector<UnitRecord>& recovered,
+                         std::string& error) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(JournalPathOf(logPath), ignored) ||
+        !std::filesystem::exists(logPath, ignored)) {
+        return true;
+    }
+    UnitLog log;
+    return log.Open(logPath, error) && RecoverUnfinished(logPath, log, recovered, error);
+}
+
 }  // namespace fwu::station

@@ -63,4 +63,10 @@ private:
 bool RecoverUnfinished(const std::filesystem::path& logPath, UnitLog& log,
                        std::vector<UnitRecord>& recovered, std::string& error);
 
+// The same for a program that is not the station (record push), which opens the log itself;
+// nothing is touched when the log has no journal. It must not run while a station runs on
+// that log: that station's running units would be taken for ended ones.
+bool RecoverUnfinishedOf(const std::filesystem::path& logPath, std::vector<UnitRecord>& recovered,
+                         std::string& error);
+
 }  // namespace fwu::station

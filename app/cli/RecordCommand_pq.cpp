@@ -14,6 +14,7 @@
 #include "RecordCommand.h"
 #include "RecordStore.h"
 #include "Schema.h"
+#include "StationJournal.h"
 
 namespace fwu::cli {
 
@@ -77,6 +78,22 @@ int ReadLog(const RecordOptions& options, record::LogRead& read) {
     return kExitOk;
 }
 
+// The units a killed station left in its journal become rows of the log before it is read.
+int RecoverUnfinished(const RecordOptions& options) {
+    std::vector<station::UnitRecord> recovered;
+    std::string error;
+    if (!station::RecoverUnfinishedOf(options.logPath, recovered, error)) {
+        PrintError("{}: {}", options.logPath, error);
+        return kExitFileError;
+    }
+    if (!recovered.empty()) {
+        PrintError("{}: {} unit(s) the station stopped while flashing are logged now with "
+                   "result unknown",
+                   options.logPath, recovered.size());
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int CheckedConnInfo(const std::string& conninfo) {
@@ -114,6 +131,7 @@ int RunRecordInit(const RecordOptions& options) {
 
 int RunRecordPush(const RecordOptions& options) {
     if (const int exit = CheckedConnInfo(options.conninfo); exit != kExitOk) return exit;
+    if (const int exit = RecoverUnfinished(options); exit != kExitOk) return exit;
     record::LogRead read;
     if (const int exit = ReadLog(options, read); exit != kExitOk) return exit;
     std::unique_ptr<Database> database;

@@ -116,6 +116,24 @@ grep -q "record: 3 rows wait in the log stopped.csv" frozen.err && ok "and its r
     fail "a server that never answers, summary: $(cat frozen.err)"
 "$program" record push --log stopped.csv --record "$conn" > /dev/null || fail "push of stopped.csv"
 
+# A station killed mid-unit: `record push` logs the unit as unknown, and sends it.
+"$program" flash "$firmware" --watch --log killed.csv --station killed --record "$conn" \
+    --simulate block64 --simulate-fault stall=3 --write-timeout 600000 > killed.out 2> killed.err &
+pid=$!
+for _ in $(seq 1200); do grep -q 'start   port' killed.out && break; sleep 0.05; done
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null
+noted=$(ls killed.csv.journal)
+"$program" record push --log killed.csv --record "$conn" > /dev/null 2> push.err ||
+    fail "push of the killed station's log: $(cat push.err)"
+held=$(pg_sql "SELECT result || '|' || reason FROM firmware_update.unit_records WHERE record_id = '${noted%.json}'")
+[ "$held" = "unknown|the station stopped while this unit was being flashed" ] &&
+    ok "a unit the station was killed on is in the database as unknown" ||
+    fail "the killed station's unit: '$held' (journal: '$noted')"
+[ -z "$(ls killed.csv.journal)" ] && ok "and its note is gone" || fail "its note is left: $(ls killed.csv.journal)"
+grep -q "1 unit(s) the station stopped while flashing are logged now" push.err &&
+    ok "push says so" || fail "push: $(cat push.err)"
+
 # Four stations at once while the server is restarted as if it crashed, one of them killed
 # mid-run; its log is pushed afterwards.
 pids=()
@@ -144,10 +162,11 @@ for n in 1 2 3; do
 done
 "$program" record push --log chaos4.csv --record "$conn" > /dev/null
 [ $? -le 3 ] || fail "push of the killed station's log"
-# The killed station's last line may be cut short: only its whole rows count.
-sed -i '$ { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
+# The killed station's row may be cut short (and ended by its push, which logs its running
+# units after it): only its whole rows count.
+sed -i '1! { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
 expect_union "four stations, three crashes of the server, one station killed" \
-    up.csv signed.csv down.csv stopped.csv chaos1.csv chaos2.csv chaos3.csv chaos4.csv
+    up.csv signed.csv down.csv stopped.csv killed.csv chaos1.csv chaos2.csv chaos3.csv chaos4.csv
 dupes=$(pg_sql "SELECT count(*) - count(DISTINCT (station, serial, time, path)) FROM firmware_update.unit_records")
 [ "$dupes" = 0 ] && ok "no unit twice" || fail "$dupes units are held twice"
 

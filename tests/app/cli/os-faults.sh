@@ -140,6 +140,29 @@ status=$?
 check "second Ctrl-C: exit 130 (got $status)" [ "$status" -eq 130 ]
 check "second Ctrl-C: the unit is logged as interrupted" grep -q ',sim0,.*,interrupted,' units.csv
 
+# SIGKILL mid-unit (or a power cut): the unit's note stays in the journal beside the log, and
+# the next start logs it as unknown under the record_id noted, once.
+rm -rf units.csv units.csv.journal
+"$tool" flash fw.hex --watch --log units.csv $stalled >out.txt 2>err.txt &
+pid=$!
+wait_for 'start   port' out.txt
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+noted=$(ls units.csv.journal)
+check "killed mid-unit: the unit's note is in the journal" [ "$(echo "$noted" | wc -w)" -eq 1 ]
+check "killed mid-unit: nothing is logged yet" [ "$(wc -l <units.csv)" -eq 1 ]
+unknown=',sim0,.*,unknown,0,0,0,the station stopped while this unit was being flashed,unknown,'
+for run in 1 2; do
+    timeout 60 "$tool" flash fw.hex --watch --log units.csv --count 1 --simulate block64 \
+        >"out$run.txt" 2>err.txt
+    check "killed mid-unit, start $run after: exit 0" [ $? -eq 0 ]
+    check "killed mid-unit, start $run after: one unknown row" [ "$(grep -c -- "$unknown" units.csv)" -eq 1 ]
+done
+check "killed mid-unit: the next start says so" grep -q 'UNKNOWN .*sim0: the station stopped while this unit was being flashed' out1.txt
+check "killed mid-unit: the row keeps the noted record_id" \
+    [ "$(grep -- "$unknown" units.csv | awk -F, '{ print $NF }').json" = "$noted" ]
+check "killed mid-unit: the journal is empty" [ -z "$(ls units.csv.journal)" ]
+
 # A closed stdout (| head -3: the greeting and the two start lines): the station stops as on
 # Ctrl-C; the unit that ended is in the log all the same. The first unit's end is the first
 # write after head has gone, so it is paced to take a while (2 s) on a busy machine too.
@@ -182,10 +205,11 @@ check "log full: both units that ran are told, each with the log's error" \
 check "log full: no unit started after the failure" bash -c "! grep -q '\"path\":\"sim2\"' full-out.txt"
 check "log full: stderr names the unlogged units" grep -q 'is not in the log units.csv: File too large' full-err.txt
 check "log full: nothing was stopped" bash -c "! grep -q interrupted full-out.txt"
+check "log full: the unlogged units stay noted in the journal" [ "$(ls units.csv.journal | wc -l)" -eq 2 ]
 
 # A firmware file whose name reads as a formula: the log shows it as text.
 cp fw.hex '=cmd|calc.hex'
-rm -f units.csv
+rm -rf units.csv units.csv.journal
 "$tool" flash '=cmd|calc.hex' --watch --log units.csv --count 1 --simulate block64 >/dev/null 2>&1
 check "a name that begins with '=' is defused in the log" \
     [ "$(rows units.csv | cut -d, -f2)" = "'=cmd|calc.hex" ]
