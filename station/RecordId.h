@@ -1,4 +1,4 @@
-// The key of a unit's record: a UUID, made when the unit ends and written in the log, so that
+// The key of a unit's record: a UUID, made when the unit starts and written in the log, so that
 // the database holds a record once however often it is sent. A row of a log written without
 // one gets an id derived from where it stands (station, line number) and what it says, so
 // that sending the same log again gives the same ids.
