@@ -1,10 +1,12 @@
 #include "StationJournal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
 #include "DeviceKinds.h"
@@ -19,17 +21,39 @@ using nlohmann::json;
 
 constexpr const char* kNoteExtension = ".json";
 
+// The unit's texts are whatever bytes it gave (a serial number need not be UTF-8, which JSON
+// strings must be): each is kept as the hexadecimal digits of its bytes.
+std::string NoteHex(const std::string& bytes) {
+    std::string digits;
+    for (const char c : bytes) digits += fmt::format("{:02x}", static_cast<unsigned char>(c));
+    return digits;
+}
+
+bool NoteBytes(const json& field, std::string& bytes) {
+    const std::string digits = field.get<std::string>();
+    if (digits.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+        if (failure != std::errc() || end != digits.data() + i + 2) return false;
+        bytes += static_cast<char>(value);
+    }
+    return true;
+}
+
 json NoteJson(const UnitNote& note) {
     const DeviceIdentity& device = note.device;
     return {{"record_id", note.recordId},
             {"started", std::chrono::duration_cast<std::chrono::seconds>(
                             note.started.time_since_epoch()).count()},
-            {"file", note.file},
-            {"checksum", note.checksum},
-            {"station", note.station},
-            {"path", device.path},
-            {"port", device.usbPort},
-            {"serial", device.serialNumber},
+            {"file", NoteHex(note.file)},
+            {"checksum", NoteHex(note.checksum)},
+            {"station", NoteHex(note.station)},
+            {"path", NoteHex(device.path)},
+            {"port", NoteHex(device.usbPort)},
+            {"serial", NoteHex(device.serialNumber)},
             {"kind", device.kind ? std::string(KindName(*device.kind)) : std::string()}};
 }
 
@@ -42,13 +66,15 @@ bool ReadNote(const std::filesystem::path& path, UnitNote& note) {
         note.recordId = parsed.at("record_id").get<std::string>();
         note.started = std::chrono::system_clock::time_point(
             std::chrono::seconds(parsed.at("started").get<std::int64_t>()));
-        note.file = parsed.at("file").get<std::string>();
-        note.checksum = parsed.at("checksum").get<std::string>();
-        note.station = parsed.at("station").get<std::string>();
-        note.device.path = parsed.at("path").get<std::string>();
-        note.device.usbPort = parsed.at("port").get<std::string>();
-        note.device.serialNumber = parsed.at("serial").get<std::string>();
         note.device.kind = ParseKindName(parsed.at("kind").get<std::string>());
+        if (!NoteBytes(parsed.at("file"), note.file) ||
+            !NoteBytes(parsed.at("checksum"), note.checksum) ||
+            !NoteBytes(parsed.at("station"), note.station) ||
+            !NoteBytes(parsed.at("path"), note.device.path) ||
+            !NoteBytes(parsed.at("port"), note.device.usbPort) ||
+            !NoteBytes(parsed.at("serial"), note.device.serialNumber)) {
+            return false;
+        }
     } catch (const json::exception&) {
         return false;
     }

@@ -14,11 +14,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kNotedId = "0b6a3c1e-2f4d-4e5a-9b7c-8d9e0f1a2b3c";
 
-// A note as a station writes it when a unit starts (the format a later version must read).
+// A note as a station writes it when a unit starts (the format a later version must read):
+// its texts in hexadecimal, "fw.hex", "1A2B", "line-1", "hidraw7", "1-4", "S7".
 std::string NoteText(const std::string& recordId) {
     return R"({"record_id":")" + recordId +
-           R"(","started":1797350400,"file":"fw.hex","checksum":"1A2B",)"
-           R"("station":"line-1","path":"hidraw7","port":"1-4","serial":"S7","kind":"Block64"})"
+           R"(","started":1797350400,"file":"66772e686578","checksum":"31413242",)"
+           R"("station":"6c696e652d31","path":"68696472617737","port":"312d34",)"
+           R"("serial":"5337","kind":"Block64"})"
            "\n";
 }
 
@@ -126,6 +128,36 @@ TEST_F(StationJournalTest, ARunningUnitIsNotedUntilItsRowIsLogged) {
     EXPECT_EQ(notes[0], seen.ends[0].record.recordId + ".json");
     EXPECT_EQ(RowsWith(ReadFile(Log()), seen.ends[0].record.recordId), 1u);
     EXPECT_TRUE(NotesIn(Journal()).empty());
+}
+
+// A unit's texts are bytes, not always text: a note gives them back as they were.
+TEST_F(StationJournalTest, ANoteKeepsEveryByteOfTheUnitsTexts) {
+    station::UnitNote note;
+    note.recordId = kNotedId;
+    note.started = std::chrono::system_clock::time_point(std::chrono::seconds(1797350400));
+    note.file = "=cmd|calc,\".hex";
+    note.checksum = "1A2B";
+    note.station = "line\n1";
+    note.device.path = "/dev/hidraw7";
+    note.device.usbPort = "";
+    constexpr char kAwkward[] = "\xC3(\x1B[2J\xED\xA0\x80\\\0z";  // no UTF-8, NUL
+    note.device.serialNumber = std::string(kAwkward, sizeof kAwkward - 1);
+    note.device.kind = DeviceKind::kChunk8;
+    station::StationJournal journal;
+    std::string error;
+    ASSERT_TRUE(journal.Open(Log(), error)) << error;
+    ASSERT_TRUE(journal.Note(note, error)) << error;
+    const std::vector<station::UnitNote> left = journal.Leftovers();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].recordId, note.recordId);
+    EXPECT_EQ(left[0].started, note.started);
+    EXPECT_EQ(left[0].file, note.file);
+    EXPECT_EQ(left[0].checksum, note.checksum);
+    EXPECT_EQ(left[0].station, note.station);
+    EXPECT_EQ(left[0].device.path, note.device.path);
+    EXPECT_EQ(left[0].device.usbPort, note.device.usbPort);
+    EXPECT_EQ(left[0].device.serialNumber, note.device.serialNumber);
+    EXPECT_EQ(left[0].device.kind, note.device.kind);
 }
 
 TEST_F(StationJournalTest, AJournalThatIsNoFolderFlashesNothing) {
