@@ -34,9 +34,9 @@ Counts CountsOf(const OutcomeTally& tally) {
 }  // namespace
 
 Station::Station(StationSettings settings_, const CDownloader& loaded, UnitServices services,
-                 DeviceChanges& changes_, StationObserver& observer_)
+                 DeviceChanges& changes_, StationObserver& observer_, RecordSink* record_)
     : settings(std::move(settings_)), transport(services.transport), stop(services.stop), clock(services.clock),
-      changes(changes_), observer(observer_),
+      changes(changes_), observer(observer_), record(record_),
       runner(std::move(services), loaded, settings.writeTimeout) {}
 
 bool Station::OpenLog() {
@@ -59,7 +59,10 @@ Summary Station::Run() {
     if (begun) {
         observer.Began({!settings.logPath.empty(), log.HasReasonCode(),
                         log.Columns() == LogColumns::kCurrent});
-        for (const UnitRecord& record : recovered) observer.UnitRecovered(record);
+        for (const UnitRecord& unit : recovered) {
+            if (record) record->Add(unit);
+            observer.UnitRecovered(unit);
+        }
         Clock::SteadyTime listed{};
         bool changed = true;
         while (!Stopping()) {
@@ -72,7 +75,8 @@ Summary Station::Run() {
         }
         DrainRunning();
     }
-    const Summary summary = Summarize();
+    Summary summary = Summarize();
+    FinishRecord(summary);
     observer.Ended(summary);
     return summary;
 }
@@ -160,6 +164,7 @@ void Station::Finish(const DownloadOutcome& outcome) {
         seenCounts = end.counts;
         seenLogBroken = logBroken;
     }
+    if (end.logged && record) record->Add(end.record);
     observer.UnitEnded(end);
     if (breaksLog) observer.LogFailed({LogStage::kAppend, end.logError});
 }
@@ -176,9 +181,17 @@ Summary Station::Summarize() const {
     return summary;
 }
 
+void Station::FinishRecord(Summary& summary) const {
+    if (!record) return;
+    bool leftRunning = false;
+    summary.record = record->Finish(leftRunning);
+    summary.abandoned = summary.abandoned || leftRunning;
+}
+
 StationSnapshot Station::Snapshot() const {
     StationSnapshot snapshot;
     snapshot.units = runner.Snapshot();
+    if (record) snapshot.record = record->State();
     std::lock_guard lock(seenMutex);
     snapshot.counts = seenCounts;
     snapshot.logBroken = seenLogBroken;

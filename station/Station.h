@@ -15,6 +15,9 @@
 // The journal rule (with a log): each unit is noted in the journal before it starts, under
 // the record_id its row gets, and the note goes once the row is in the log; notes left over
 // by an earlier run become rows with result "unknown" before the first unit starts.
+// The record: with a RecordSink, every unit the log took is handed to it (and only those:
+// the log is the first copy), the rows the journal's notes became included, and once the
+// units have ended the station waits for it (RecordSink::Finish) before it ends.
 //
 // The station prints nothing and never ends the process: it tells its observer, and answers
 // Snapshot() from any thread.
@@ -52,9 +55,10 @@ struct StationSettings {
 class Station {
 public:
     // Every reference must outlive the station (and the process, once Summary::abandoned).
-    // `loaded` holds the file, already judged fit to flash.
+    // `loaded` holds the file, already judged fit to flash. `record`, when given, must
+    // outlive the station too.
     Station(StationSettings settings, const CDownloader& loaded, UnitServices services,
-            DeviceChanges& changes, StationObserver& observer);
+            DeviceChanges& changes, StationObserver& observer, RecordSink* record = nullptr);
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
@@ -75,6 +79,7 @@ private:
     void Finish(const DownloadOutcome& outcome);
     void DrainRunning();
     Summary Summarize() const;
+    void FinishRecord(Summary& summary) const;
 
     const StationSettings settings;
     HidTransport& transport;
@@ -82,6 +87,7 @@ private:
     Clock& clock;
     DeviceChanges& changes;
     StationObserver& observer;
+    RecordSink* const record;
     UnitRunner runner;
     UnitLog log;
     StationJournal journal;  // beside the log

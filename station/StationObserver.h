@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "DownloadFlow.h"
 #include "HidTransport.h"
 #include "Outcomes.h"
+#include "RecordSink.h"
 #include "StationInputs.h"
 #include "UnitLog.h"
 
@@ -64,8 +66,12 @@ struct Summary {
     bool logBroken = false;
     // A stop gave up a unit still blocked in a write: its worker may still use the transport,
     // the stop source, the clock and the loaded downloader, which must then outlive the
-    // process (the command-line tool ends the process at once).
+    // process (the command-line tool ends the process at once). Also when the record's
+    // worker was left in a call to its database client, whose libraries must outlive it.
     bool abandoned = false;
+    // The record's state once the station waited for it (kRecordGrace): `waiting` rows stay
+    // in the log for the next start. Nothing without a record.
+    std::optional<RecordState> record;
     OverallResult result = OverallResult::kOk;  // what the outcomes add up to
     ExitStatus status = ExitStatus::kOk;  // kFileError for a log that failed, else the result's
 };
@@ -77,7 +83,8 @@ struct Summary {
 // and Ended last. Right after Began, UnitRecovered once for each row the journal's leftover
 // notes became (StationJournal.h): those rows are in the log. A call must return soon: the station starts
 // and collects no unit meanwhile. Every event has an empty default, so that events added
-// later (the record worker's state) do not break an observer.
+// later do not break an observer. The record's state is polled (StationSnapshot::record),
+// since it changes on the record's own thread, and comes at the end in the Summary.
 class StationObserver {
 public:
     virtual ~StationObserver() = default;
@@ -109,6 +116,7 @@ struct StationSnapshot {
     Counts counts;
     bool logBroken = false;
     bool stopping = false;  // a stop was asked, or the log broke, or the count is reached
+    std::optional<RecordState> record;  // with a record: what waits for the database
 };
 
 }  // namespace fwu::station

@@ -61,8 +61,5 @@ std::thread StartWorkerThread(std::function<void()> body);
 // The words, on this system, for what a person can do when a supported device is present but
 // cannot be opened (AdviceFor the system's code). Several lines, each ending in '\n'.
 std::string OpenFailureAdvice(OpenAdvice advice);
-// This computer's name (UTF-8), the station's name unless --station gives one;
-// "unknown-host" when the system gives none.
-std::string HostName();
 
 }  // namespace fwu::cli

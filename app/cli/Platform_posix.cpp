@@ -144,10 +144,4 @@ std::string OpenFailureAdvice(OpenAdvice advice) {
            "state.\n";
 }
 
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || !*name) return "unknown-host";
-    return name;
-}
-
 }  // namespace fwu::cli

@@ -120,11 +120,4 @@ std::string OpenFailureAdvice(OpenAdvice advice) {
            "state.\n";
 }
 
-std::string HostName() {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!GetComputerNameW(name, &size) || size == 0) return "unknown-host";
-    return ToUtf8(name);
-}
-
 }  // namespace fwu::cli

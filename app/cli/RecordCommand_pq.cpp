@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "DeviceIdentity.h"
 #include "ExitCode.h"
+#include "HostName.h"
 #include "LogRows.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -55,7 +56,7 @@ int Connect(const std::string& conninfo, std::unique_ptr<Database>& database) {
 }
 
 std::string StationOf(const RecordOptions& options) {
-    return options.station.empty() ? HostName() : options.station;
+    return station::StationName(options.station);
 }
 
 // kExitOk with the log's rows in `read` (its problems told on stderr), kExitFileError when

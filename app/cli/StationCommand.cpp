@@ -13,9 +13,10 @@
 #include "JsonOutput.h"
 #include "Messages.h"
 #include "Platform.h"
-#include "RecordCommand.h"
+#include "HostName.h"
 #include "Station.h"
 #include "StationFile.h"
+#include "StationRecordWords.h"
 #include "TrustOptions.h"
 #include "UnitResult.h"
 
@@ -42,9 +43,8 @@ std::string ResultWord(station::UnitResult result) {
 
 class TerminalStationView : public station::StationObserver {
 public:
-    TerminalStationView(const FlashOptions& options_, std::string checksum_,
-                        StationRecord* record_)
-        : options(options_), checksum(std::move(checksum_)), record(record_) {}
+    TerminalStationView(const FlashOptions& options_, std::string checksum_)
+        : options(options_), checksum(std::move(checksum_)) {}
 
     void Began(const station::Beginning& beginning) override;
     void UnitStarted(const station::UnitStart& start) override;
@@ -59,7 +59,6 @@ private:
 
     const FlashOptions& options;
     const std::string checksum;
-    StationRecord* const record;  // null without --record
     bool logBroken = false;
 };
 
@@ -81,7 +80,6 @@ void TerminalStationView::UnitStarted(const station::UnitStart& start) {
 }
 
 void TerminalStationView::UnitRecovered(const station::UnitRecord& unit) {
-    if (record) record->Add(unit);
     if (!Talkative()) return;
     PrintOut(fmt::format("{}  UNKNOWN {}: {} (logged now)\n", station::IsoUtc(unit.finished),
                          UnitName(unit.outcome.device), unit.outcome.reason));
@@ -94,7 +92,6 @@ void TerminalStationView::UnitEnded(const station::UnitEnd& end) {
     } else {
         PrintEndLine(end);
     }
-    if (end.logged && record) record->Add(end.record);
     if (end.logged) return;
     // The first unit the log cannot take says what follows; LogFailed comes right after it.
     PrintError("{} ({}) is not in the log {}: {}{}", UnitName(outcome.device),
@@ -126,17 +123,20 @@ void TerminalStationView::LogFailed(const station::LogFailure& failure) {
 }
 
 void TerminalStationView::Ended(const station::Summary& summary) {
-    if (!summary.begun || options.json) return;
-    PrintError("station ended: {} passed, {} failed, {} stopped{}", summary.counts.passed,
-               summary.counts.failed, summary.counts.stopped,
-               summary.unlogged > 0 ? fmt::format(", {} not in the log", summary.unlogged) : "");
+    if (summary.begun && !options.json) {
+        PrintError("station ended: {} passed, {} failed, {} stopped{}", summary.counts.passed,
+                   summary.counts.failed, summary.counts.stopped,
+                   summary.unlogged > 0 ? fmt::format(", {} not in the log", summary.unlogged)
+                                        : "");
+    }
+    if (summary.record) PrintRecordEnd(*summary.record, options.logPath);
 }
 
 station::StationSettings SettingsOf(const FlashOptions& options, const station::FileCheck& file) {
     station::StationSettings settings;
     settings.file = options.file.file;
     settings.checksum = file.checksum;
-    settings.stationName = options.stationName.empty() ? HostName() : options.stationName;
+    settings.stationName = station::StationName(options.stationName);
     settings.selector = options.selector;
     settings.count = options.count;
     if (!options.logPath.empty()) settings.logPath = PathFromUtf8(options.logPath);
@@ -178,21 +178,20 @@ int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& d
     if (!file) return kExitFileError;
     if (!file->Fit()) return static_cast<int>(file->status);
     station::StationSettings settings = SettingsOf(options, *file);
-    std::unique_ptr<StationRecord> record;
-    if (const int exit = OpenStationRecord(options, settings.stationName, downloader, record);
+    std::unique_ptr<station::RecordSink> record;
+    if (const int exit = OpenStationRecord(options, settings, downloader, record);
         exit != kExitOk) {
         return exit;
     }
-    TerminalStationView view(options, settings.checksum, record.get());
+    TerminalStationView view(options, settings.checksum);
     const std::unique_ptr<DeviceChanges> changes = source.WatchChanges();
     station::Station station(std::move(settings), downloader, source.UnitServices(), *changes,
-                             view);
+                             view, record.get());
     const station::Summary summary = station.Run();
     const int status = static_cast<int>(summary.status);
-    const bool recordRunning = record && record->Finish();
     // A worker given up in a write still uses the transport, a record worker still in libpq
     // its libraries: nothing may be destroyed.
-    if (summary.abandoned || recordRunning) EndProcessNow(status);
+    if (summary.abandoned) EndProcessNow(status);
     return status;
 }
 
