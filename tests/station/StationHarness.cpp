@@ -153,6 +153,22 @@ StationTest::~StationTest() {
     station.reset();
 }
 
+station::RecordState KeptRecord::State() const {
+    std::lock_guard lock(mutex);
+    return state;
+}
+
+station::RecordState KeptRecord::Finish(bool& leftRunning) {
+    ++finishes;
+    leftRunning = leaveRunning;
+    return State();
+}
+
+void KeptRecord::SetState(const station::RecordState& state_) {
+    std::lock_guard lock(mutex);
+    state = state_;
+}
+
 void StationTest::Start(station::StationSettings settings) {
     if (settings.file.empty()) settings.file = (dir / "fw.hex").string();
     if (settings.checksum.empty()) settings.checksum = fmt::format("{:04X}", loaded.GetChecksum() & 0xFFFF);
@@ -162,7 +178,7 @@ void StationTest::Start(station::StationSettings settings) {
             return sim.CheckReceived(device.path, image);
         }};
     station = std::make_unique<station::Station>(std::move(settings), loaded, std::move(services),
-                                                 changes, seen);
+                                                 changes, seen, record);
     thread = std::thread([this] { ended = station->Run(); });
     ASSERT_TRUE(seen.WaitFor([](const RecordingObserver& s) { return !s.events.empty(); }));
 }

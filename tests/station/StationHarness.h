@@ -86,6 +86,25 @@ private:
     std::condition_variable seen;
 };
 
+// A record that keeps what the station hands it and ends as a test says. The station's
+// thread adds and finishes; a test reads once the station has ended.
+class KeptRecord : public station::RecordSink {
+public:
+    void Add(const station::UnitRecord& unit) override { added.push_back(unit); }
+    station::RecordState State() const override;
+    station::RecordState Finish(bool& leftRunning) override;
+
+    void SetState(const station::RecordState& state);
+
+    std::vector<station::UnitRecord> added;
+    int finishes = 0;
+    bool leaveRunning = false;  // Finish says its worker is still in its client
+
+private:
+    mutable std::mutex mutex;
+    station::RecordState state;
+};
+
 // A supported device at `path` with a serial number and a port.
 SimulatedInterface UnitAt(const std::string& path, const std::string& serial,
                           DeviceKind kind = DeviceKind::kBlock64);
@@ -112,6 +131,8 @@ public:
     station::FlagStopSource stop;
     ScriptedChanges changes;
     RecordingObserver seen;
+    KeptRecord kept;
+    station::RecordSink* record = nullptr;  // the station's: &kept, when a test sets it
     std::unique_ptr<station::Station> station;
 
 private:

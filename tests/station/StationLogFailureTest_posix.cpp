@@ -105,5 +105,28 @@ TEST_F(StationTest, AUnitWhoseStartCannotBeNotedIsNotFlashed) {
     EXPECT_EQ(ReadFile(dir / "units.csv"), header);
 }
 
+// The log is the first copy: a unit it did not take is not sent to the record either.
+TEST_F(StationTest, AUnitNotInTheLogIsNotRecorded) {
+    station::UnitRecord earlier;  // longer than a unit's note in the journal, as above
+    earlier.outcome.device.path = "hidraw0";
+    earlier.recordId = station::NewRecordId();
+    const std::string header =
+        station::kUnitLogHeader + station::UnitLogLine(earlier) + station::UnitLogLine(earlier);
+    WriteFile(dir / "units.csv", header);
+    record = &kept;
+    sim.Add(UnitAt("hidraw1", "S1"));
+    FileSizeLimit limit(header.size());
+    station::StationSettings settings;
+    settings.logPath = dir / "units.csv";
+    settings.count = 1;
+    Start(settings);
+    const station::Summary summary = Finish();
+    ASSERT_EQ(seen.ends.size(), 1u);
+    EXPECT_FALSE(seen.ends[0].logged);
+    EXPECT_TRUE(kept.added.empty());
+    EXPECT_EQ(kept.finishes, 1);
+    EXPECT_TRUE(summary.record.has_value());
+}
+
 }  // namespace
 }  // namespace fwu::test
