@@ -32,16 +32,28 @@ struct StationOptionSet {
     QCommandLineOption count{QStringLiteral("count"),
                              QStringLiteral("With --station: end after N units."),
                              QStringLiteral("N")};
+    QCommandLineOption record{QStringLiteral("record"),
+                              QStringLiteral("With --station and --log: send each logged unit "
+                                             "to the line's PostgreSQL database too (a libpq "
+                                             "connection string without a password)."),
+                              QStringLiteral("CONNINFO")};
+    QCommandLineOption stationName{QStringLiteral("station-name"),
+                                   QStringLiteral("With --station: this station's name in the "
+                                                  "log and the database (default: the host "
+                                                  "name)."),
+                                   QStringLiteral("NAME")};
 
     void AddTo(QCommandLineParser& parser) const {
-        for (const QCommandLineOption* option : {&station, &log, &serial, &port, &count}) {
+        for (const QCommandLineOption* option :
+             {&station, &log, &serial, &port, &count, &record, &stationName}) {
             parser.addOption(*option);
         }
     }
     // Why the station's options are wrong; empty when they are right.
     QString Read(const QCommandLineParser& parser, std::optional<StationOptions>& out) const {
         if (!parser.isSet(station)) {
-            for (const QCommandLineOption* option : {&log, &serial, &port, &count}) {
+            for (const QCommandLineOption* option :
+                 {&log, &serial, &port, &count, &record, &stationName}) {
                 if (parser.isSet(*option)) {
                     return QStringLiteral("--%1 needs --station").arg(option->names().constFirst());
                 }
@@ -49,7 +61,9 @@ struct StationOptionSet {
             return {};
         }
         StationOptions options{parser.value(station), parser.value(log), parser.value(serial),
-                               parser.value(port), 0};
+                               parser.value(port), 0, parser.value(record),
+                               parser.value(stationName)};
+        if (parser.isSet(record) && !parser.isSet(log)) return QStringLiteral("--record requires --log");
         if (parser.isSet(count)) {
             bool number = false;
             options.count = parser.value(count).toInt(&number);

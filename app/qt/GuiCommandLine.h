@@ -1,13 +1,14 @@
 // The desktop program's command line:
 //   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]...
 //                       [--trusted-key FILE]... [--require-signature] [FILE]
-//   firmware-update-gui --station FILE [--log PATH] [--serial S] [--port P] [--count N]
-//                       [--simulate KIND]... [--simulate-fault FAULT]... [--trusted-key FILE]...
-//                       [--require-signature]
+//   firmware-update-gui --station FILE [--log PATH [--record CONNINFO]] [--station-name NAME]
+//                       [--serial S] [--port P] [--count N] [--simulate KIND]...
+//                       [--simulate-fault FAULT]... [--trusted-key FILE]... [--require-signature]
 // The --simulate words are the command-line tool's (SimulationArguments.h): each --simulate
 // adds one simulated device, in the order given, and the program then uses only simulated
 // devices. FILE is opened at start. --station opens the production station's window on FILE
-// instead, with the options of the command-line tool's flash --watch.
+// instead, with the options of the command-line tool's flash --watch; its --station NAME is
+// --station-name here, since --station takes the FILE.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,8 @@ struct StationOptions {
     QString serial;
     QString port;
     int count = 0;  // 0: no end
+    QString conninfo;     // --record; empty: none
+    QString stationName;  // empty: this computer's name
 };
 
 struct GuiOptions {

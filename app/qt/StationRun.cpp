@@ -3,10 +3,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
-
+#include "HostName.h"
 #include "SignatureMessages.h"
 #include "StationFile.h"
+#include "StationRecord.h"
 
 namespace fwu::qt {
 
@@ -29,6 +29,33 @@ StationFileCheck Shown(const station::FileCheck& check, const QString& path) {
     return shown;
 }
 
+// Why the record cannot be kept, in the words of --station's options; empty when it can.
+QString RecordProblem(const station::RecordOpening& opening, const QString& logPath) {
+    switch (opening.refusal) {
+        case station::RecordRefusal::kNone: return {};
+        case station::RecordRefusal::kNoClient:
+            return QStringLiteral("--record: this build has no database client; send the log "
+                                  "from a Linux machine with firmware-update record push --log "
+                                  "%1 --record CONNINFO")
+                .arg(logPath);
+        case station::RecordRefusal::kNoLog: return QStringLiteral("--record requires --log");
+        case station::RecordRefusal::kConnInfo:
+            return QStringLiteral("--record: ") + QString::fromStdString(opening.problem);
+        case station::RecordRefusal::kOlderLog:
+            return QStringLiteral("--record: the log %1 was begun before the station and "
+                                  "record_id columns, so its rows cannot be sent as they are "
+                                  "logged. Start a new log (--log NEW.csv), and bring this one "
+                                  "in with firmware-update record push --log %1 --record "
+                                  "CONNINFO")
+                .arg(logPath);
+    }
+    return {};
+}
+
+std::string StationNameOf(const StationRequest& request) {
+    return station::StationName(request.stationName.toStdString());
+}
+
 }  // namespace
 
 StationRun::StationRun(StationServices services_, TrustPolicy policy_)
@@ -46,15 +73,28 @@ const StationFileCheck& StationRun::Prepare(const StationRequest& request_) {
     inputs.file = PathOf(request.file);
     inputs.policy = policy;
     check = Shown(station::PrepareFile(loaded, std::move(inputs)), request.file);
+    if (check.startable) OpenRecord();
     return check;
+}
+
+void StationRun::OpenRecord() {
+    station::RecordOpening opening = station::OpenStationRecord(
+        {request.conninfo.toStdString(), request.logPath.isEmpty() ? std::filesystem::path()
+                                                                   : PathOf(request.logPath),
+         StationNameOf(request), PathOf(request.file)},
+        loaded);
+    record = std::move(opening.record);
+    if (opening.refusal == station::RecordRefusal::kNone) return;
+    check.startable = false;
+    check.problem = RecordProblem(opening, request.logPath);
+    check.status = ExitStatus::kUsage;
 }
 
 void StationRun::Start() {
     station::StationSettings settings;
     settings.file = request.file.toStdString();
     settings.checksum = check.checksum.toStdString();
-    // The log's station column: this computer, as the command-line station names it.
-    settings.stationName = QSysInfo::machineHostName().toStdString();
+    settings.stationName = StationNameOf(request);
     settings.selector = request.selector;
     settings.count = request.count;
     if (!request.logPath.isEmpty()) {
@@ -63,11 +103,12 @@ void StationRun::Start() {
     std::vector<std::string> ports;
     if (!request.selector.usbPort.empty()) ports.push_back(request.selector.usbPort);
     window = std::make_unique<StationWindow>(
-        StationHeading{check.file, check.checksum, check.signature, request.logPath},
+        StationHeading{check.file, check.checksum, check.signature, request.logPath,
+                       record != nullptr},
         services.prompts, ports);
-    session =
-        std::make_unique<StationSession>(*window, std::move(settings), loaded, services.transport,
-                                         services.makeChanges(), services.checkReceived);
+    session = std::make_unique<StationSession>(*window, std::move(settings), loaded,
+                                               services.transport, services.makeChanges(),
+                                               services.checkReceived, record.get());
     QObject::connect(window.get(), &StationWindow::closed, [this] { windowClosed = true; });
     window->show();
     session->Start();

@@ -13,6 +13,7 @@
 #include "DeviceIdentity.h"
 #include "Downloader.h"
 #include "Outcomes.h"
+#include "RecordSink.h"
 #include "StationSession.h"
 #include "StationWindow.h"
 
@@ -23,12 +24,14 @@ struct StationRequest {
     QString logPath;  // empty: no log
     DeviceSelector selector;
     int count = 0;  // 0: no end
+    QString conninfo = {};     // the line's database; empty: no record
+    QString stationName = {};  // empty: this computer's name
 };
 
 // The file as the station library judged it, as the window shows it.
 struct StationFileCheck {
     bool startable = false;
-    QString problem;                             // why not: names the file and what to do
+    QString problem;  // why not: names the file (or the log, or CONNINFO) and what to do
     ExitStatus status = ExitStatus::kFileError;  // why not, for --station's exit status
     QString file;                                // the absolute path
     QString checksum;
@@ -49,7 +52,9 @@ public:
     StationRun(StationServices services, TrustPolicy policy);
     ~StationRun();
 
-    // Loads and judges the file: the station may start only when the result is startable.
+    // Loads and judges the file, and opens the record when one is asked for (its worker
+    // starts sending the log's earlier rows): the station may start only when the result is
+    // startable.
     const StationFileCheck& Prepare(const StationRequest& request);
     // After a startable Prepare: shows the window and starts the station.
     void Start();
@@ -63,11 +68,14 @@ public:
     bool Abandoned() const { return session && session->Abandoned(); }
 
 private:
+    void OpenRecord();
+
     StationServices services;
     const TrustPolicy policy;
     CDownloader loaded;
     StationRequest request;
     StationFileCheck check;
+    std::unique_ptr<station::RecordSink> record;  // outlives the session, which feeds it
     std::unique_ptr<StationWindow> window;
     std::unique_ptr<StationSession> session;
     bool windowClosed = false;

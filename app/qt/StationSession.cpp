@@ -25,7 +25,13 @@ QString SummaryText(const station::Summary& summary) {
                        .arg(summary.counts.failed)
                        .arg(summary.counts.stopped);
     if (summary.unlogged > 0) text += QStringLiteral(", %1 not in the log").arg(summary.unlogged);
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.');
+    // What the database has not taken waits in the log for the next start or `record push`.
+    if (summary.record && summary.record->waiting > 0) {
+        text += QStringLiteral(" %1 rows wait in the log for the database.")
+                    .arg(summary.record->waiting);
+    }
+    return text;
 }
 
 }  // namespace
@@ -53,6 +59,7 @@ public:
     void Ended(const station::Summary& summary) override {
         abandoned = summary.abandoned;
         status = summary.status;
+        if (summary.record) Post([w = &window, state = *summary.record] { w->ShowRecord(state); });
         Post([w = &window, text = SummaryText(summary)] { w->StationEnded(text); });
     }
 
@@ -69,14 +76,16 @@ private:
 
 StationSession::StationSession(StationWindow& window_, station::StationSettings settings,
                                const CDownloader& loaded, HidTransport& transport,
-                               std::unique_ptr<DeviceChanges> changes_, CheckReceived checkReceived)
+                               std::unique_ptr<DeviceChanges> changes_, CheckReceived checkReceived,
+                               station::RecordSink* record_)
     : window(window_),
+      record(record_),
       changes(std::move(changes_)),
       events(std::make_unique<Events>(window_, abandoned, status)) {
     station::UnitServices services{transport, stop, station::SystemClock(),
                                    std::move(checkReceived)};
     station = std::make_unique<station::Station>(std::move(settings), loaded, std::move(services),
-                                                 *changes, *events);
+                                                 *changes, *events, record);
 }
 
 StationSession::~StationSession() {
@@ -109,6 +118,11 @@ std::vector<RunningUnit> StationSession::Snapshot() const {
                          unit.stage == station::UnitStage::kStopping});
     }
     return units;
+}
+
+std::optional<station::RecordState> StationSession::Record() const {
+    if (record == nullptr) return std::nullopt;
+    return record->State();
 }
 
 }  // namespace fwu::qt

@@ -21,11 +21,12 @@ public:
     using CheckReceived =
         std::function<std::optional<std::string>(const DeviceIdentity&, const Image&)>;
 
-    // `window`, `loaded` and `transport` must outlive the session. `loaded` holds the file,
-    // judged fit to flash (station::PrepareFile).
+    // `window`, `loaded`, `transport` and `record` (when given) must outlive the session.
+    // `loaded` holds the file, judged fit to flash (station::PrepareFile).
     StationSession(StationWindow& window, station::StationSettings settings,
                    const CDownloader& loaded, HidTransport& transport,
-                   std::unique_ptr<DeviceChanges> changes, CheckReceived checkReceived = {});
+                   std::unique_ptr<DeviceChanges> changes, CheckReceived checkReceived = {},
+                   station::RecordSink* record = nullptr);
     // Stops the station as Stop does and waits for it, unless a unit was given up (then the
     // worker is left to itself: the process must end at once, see Abandoned).
     ~StationSession() override;
@@ -43,11 +44,13 @@ public:
 
     void RequestStop() override { stop.Request(); }
     std::vector<RunningUnit> Snapshot() const override;
+    std::optional<station::RecordState> Record() const override;
 
 private:
     class Events;
 
     StationWindow& window;
+    station::RecordSink* const record;
     station::FlagStopSource stop;
     std::unique_ptr<DeviceChanges> changes;
     std::unique_ptr<Events> events;

@@ -108,7 +108,13 @@ void StationWindow::BuildHeading(const StationHeading& heading, QWidget* parent,
     grid->addWidget(logLine, 3, 1);
     grid->addWidget(HeadingName(QStringLiteral("Units:"), counters, parent), 4, 0);
     grid->addWidget(counters, 4, 1);
-    grid->addWidget(stopButton, 0, 2, 5, 1);
+    int rows = 5;
+    if (heading.record) {
+        recordLine = HeadingValue(QString(), "stationRecord", parent);
+        grid->addWidget(HeadingName(QStringLiteral("Record:"), recordLine, parent), rows, 0);
+        grid->addWidget(recordLine, rows++, 1);
+    }
+    grid->addWidget(stopButton, 0, 2, rows, 1);
     ShowCounters();
 }
 
@@ -183,8 +189,20 @@ void StationWindow::Poll() {
     for (const RunningUnit& unit : control->Snapshot()) {
         board.UnitProgress(unit.device.path, unit.reportsSent, unit.reportsTotal);
     }
+    if (const std::optional<station::RecordState> state = control->Record()) ShowRecord(*state);
     ShowTiles();
     ShowCounters();
+}
+
+void StationWindow::ShowRecord(const station::RecordState& state) {
+    if (recordLine == nullptr) return;
+    recordLine->setText(QString::fromStdString(station::RecordStateText(state)));
+    const QString detail = state.lastError.empty()
+                               ? QString()
+                               : QStringLiteral("the database: ") +
+                                     QString::fromStdString(state.lastError).trimmed();
+    recordLine->setToolTip(detail);
+    recordLine->setAccessibleDescription(detail);
 }
 
 void StationWindow::ShowTiles() {
@@ -215,6 +233,12 @@ QString StationWindow::CountersText() const {
 }
 QString StationWindow::LogText() const {
     return logLine->text();
+}
+QString StationWindow::RecordText() const {
+    return recordLine == nullptr ? QString() : recordLine->text();
+}
+QString StationWindow::RecordDetail() const {
+    return recordLine == nullptr ? QString() : recordLine->toolTip();
 }
 
 void StationWindow::ShowCounters() {

@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include "RecordSink.h"
 #include "StationBoard.h"
 
 class QGridLayout;
@@ -35,6 +37,7 @@ struct StationHeading {
     QString checksum;   // "1A2B"
     QString signature;  // SignatureSummary of the loaded file
     QString logPath;    // empty: no log
+    bool record = false;  // the units go to the line's database too: the record line shows
 };
 
 struct RunningUnit {
@@ -50,6 +53,8 @@ public:
     virtual ~StationControl() = default;
     virtual void RequestStop() = 0;
     virtual std::vector<RunningUnit> Snapshot() const = 0;
+    // What waits for the line's database; nothing without a record.
+    virtual std::optional<station::RecordState> Record() const { return std::nullopt; }
 };
 
 class StationWindow : public QMainWindow {
@@ -71,11 +76,15 @@ public:
                    const UnitCounts& counts, const QString& logError);
     void LogFailed(const QString& error);
     void StationEnded(const QString& summary);
+    // The record's state: polled while the station runs, and once more at its end.
+    void ShowRecord(const station::RecordState& state);
 
     const StationBoard& Board() const { return board; }
     bool Running() const { return control != nullptr; }
     QString CountersText() const;
     QString LogText() const;
+    QString RecordText() const;  // empty without a record
+    QString RecordDetail() const;  // the line's tooltip: the database's last error
     QString EndText() const { return endText; }  // the summary, once the station has ended
     std::vector<StationTile*> TileWidgets() const { return tileWidgets; }
     StationUnitsView* UnitsView() const { return unitsView; }
@@ -110,6 +119,7 @@ private:
 
     QLabel* counters = nullptr;
     QLabel* logLine = nullptr;
+    QLabel* recordLine = nullptr;  // null without a record
     QLabel* stateLine = nullptr;
     QPushButton* stopButton = nullptr;
     QWidget* tileArea = nullptr;

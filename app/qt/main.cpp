@@ -74,7 +74,8 @@ int RunStationWindow(const fwu::qt::StationOptions& station, fwu::HidTransport& 
     selector.serialNumber = station.serial.toStdString();
     selector.usbPort = station.port.toStdString();
     const fwu::qt::StationFileCheck& check =
-        run.Prepare({station.file, station.logPath, selector, station.count});
+        run.Prepare({station.file, station.logPath, selector, station.count, station.conninfo,
+                     station.stationName});
     if (!check.startable) {
         Print(stderr, QStringLiteral("firmware-update-gui: %1\n").arg(check.problem));
         return static_cast<int>(check.status);

@@ -298,7 +298,9 @@ private slots:
             {QStringLiteral("firmware-update-gui"), QStringLiteral("--station"),
              QStringLiteral("fw.hex"), QStringLiteral("--log"), QStringLiteral("u.csv"),
              QStringLiteral("--serial"), QStringLiteral("A1"), QStringLiteral("--port=1-2"),
-             QStringLiteral("--count"), QStringLiteral("5")});
+             QStringLiteral("--count"), QStringLiteral("5"), QStringLiteral("--record"),
+             QStringLiteral("service=line1"), QStringLiteral("--station-name"),
+             QStringLiteral("bench 3")});
         QVERIFY(parsed.options && parsed.options->station);
         const StationOptions& station = *parsed.options->station;
         QCOMPARE(station.file, QStringLiteral("fw.hex"));
@@ -306,6 +308,8 @@ private slots:
         QCOMPARE(station.serial, QStringLiteral("A1"));
         QCOMPARE(station.port, QStringLiteral("1-2"));
         QCOMPARE(station.count, 5);
+        QCOMPARE(station.conninfo, QStringLiteral("service=line1"));
+        QCOMPARE(station.stationName, QStringLiteral("bench 3"));
         QVERIFY(!parsed.options->file);
     }
 
@@ -318,6 +322,13 @@ private slots:
                                  << "--count wants a whole number of units, 1 or more: 0";
         QTest::newRow("count word") << QStringList{"--station", "fw.hex", "--count", "many"}
                                     << "--count wants a whole number of units, 1 or more: many";
+        QTest::newRow("record alone") << QStringList{"--record", "service=line1"}
+                                      << "--record needs --station";
+        QTest::newRow("name alone") << QStringList{"--station-name", "bench"}
+                                    << "--station-name needs --station";
+        QTest::newRow("record without log")
+            << QStringList{"--station", "fw.hex", "--record", "service=line1"}
+            << "--record requires --log";
         QTest::newRow("second file") << QStringList{"--station", "fw.hex", "other.hex"}
                                      << "--station takes its FILE as its value";
     }
