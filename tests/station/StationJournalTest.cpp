@@ -85,6 +85,18 @@ TEST_F(StationJournalTest, ANoteLeftOverBecomesOneUnknownRowAtTheNextStartAndNon
     EXPECT_EQ(ReadFile(Log()), station::kUnitLogHeader + expected);
 }
 
+// The row a leftover note became is in the log, so it goes to the record too, under the
+// note's record_id.
+TEST_F(StationJournalTest, TheRowOfALeftoverNoteGoesToTheRecord) {
+    WriteFile(Log(), station::kUnitLogHeader);
+    LeaveNote(std::string(kNotedId) + ".json", NoteText(kNotedId));
+    record = &kept;
+    StartAndStop();
+    ASSERT_EQ(kept.added.size(), 1u);
+    EXPECT_EQ(kept.added[0].recordId, kNotedId);
+    EXPECT_EQ(station::UnitLogLine(kept.added[0]), station::UnitLogLine(seen.recovered.at(0)));
+}
+
 // A station stopped after a unit's row was written but before its note was removed: the row
 // is there once.
 TEST_F(StationJournalTest, ANoteWhoseRowIsLoggedAlreadyIsOnlyRemoved) {
