@@ -32,6 +32,9 @@ public:
     // Writes all of `text` at the end of the file and flushes it to the disk; false (and
     // Error()) when any of that fails.
     bool Append(std::string_view text);
+    // Takes the file's exclusive lock without waiting; it is held while the file is open.
+    // False (and Error()) when another open of the file, in this process or another, holds it.
+    bool TryLock();
 
 private:
     std::intptr_t handle;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,12 @@ bool DurableFile::Append(std::string_view text) {
         return false;
     }
     return true;
+}
+
+bool DurableFile::TryLock() {
+    if (::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 }  // namespace fwu::station

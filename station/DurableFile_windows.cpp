@@ -95,4 +95,14 @@ bool DurableFile::Append(std::string_view text) {
     return true;
 }
 
+bool DurableFile::TryLock() {
+    OVERLAPPED whole{};
+    if (::LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     MAXDWORD, MAXDWORD, &whole)) {
+        return true;
+    }
+    error = LastError();
+    return false;
+}
+
 }  // namespace fwu::station

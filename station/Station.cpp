@@ -42,8 +42,9 @@ Station::Station(StationSettings settings_, const CDownloader& loaded, UnitServi
 bool Station::OpenLog() {
     if (settings.logPath.empty()) return true;
     std::string error;
-    if (log.Open(settings.logPath, error) && journal.Open(settings.logPath, error) &&
-        RecoverUnfinished(settings.logPath, log, recovered, error)) {
+    if (log.Open(settings.logPath, error) &&
+        journal.Open(settings.logPath, error) == JournalOpen::kOpen &&
+        journal.Recover(log, recovered, error)) {
         return true;
     }
     observer.LogFailed({LogStage::kOpen, error});

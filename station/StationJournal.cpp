@@ -109,14 +109,27 @@ UnitRecord UnfinishedRecord(const UnitNote& note) {
     return record;
 }
 
-bool StationJournal::Open(const std::filesystem::path& logPath, std::string& error) {
+JournalOpen StationJournal::Open(const std::filesystem::path& logPath_, std::string& error) {
+    logPath = logPath_;
     folder = JournalPathOf(logPath);
     std::error_code failure;
     std::filesystem::create_directory(folder, failure);
-    if (!failure && std::filesystem::is_directory(folder, failure)) return true;
-    error = failure ? failure.message() : "it is not a folder";
-    error = "the journal " + folder.string() + ": " + error;
-    return false;
+    if (failure || !std::filesystem::is_directory(folder, failure)) {
+        error = "the journal " + folder.string() + ": " +
+                (failure ? failure.message() : "it is not a folder");
+        return JournalOpen::kFailed;
+    }
+    lock = std::make_unique<DurableFile>(folder / "lock");
+    if (!lock->IsOpen()) {
+        error = "the journal " + folder.string() + ": " + lock->Error();
+        return JournalOpen::kFailed;
+    }
+    if (!lock->TryLock()) {
+        error = "another station runs on this log: its journal " + folder.string() +
+                " is locked (" + lock->Error() + ")";
+        return JournalOpen::kHeld;
+    }
+    return JournalOpen::kOpen;
 }
 
 std::filesystem::path StationJournal::NotePath(const std::string& recordId) const {
@@ -154,30 +167,33 @@ std::vector<UnitNote> StationJournal::Leftovers() {
     return notes;
 }
 
-bool RecoverUnfinished(const std::filesystem::path& logPath, UnitLog& log,
-                       std::vector<UnitRecord>& recovered, std::string& error) {
-    StationJournal journal;
-    if (!journal.Open(logPath, error)) return false;
-    for (const UnitNote& note : journal.Leftovers()) {
+bool StationJournal::Recover(UnitLog& log, std::vector<UnitRecord>& recovered,
+                             std::string& error) {
+    for (const UnitNote& note : Leftovers()) {
         if (!LogHolds(logPath, note.recordId)) {
             const UnitRecord record = UnfinishedRecord(note);
             if (!log.Append(record, error)) return false;
             recovered.push_back(record);
         }
-        journal.Remove(note.recordId);
+        Remove(note.recordId);
     }
     return true;
 }
 
-bool RecoverUnfinishedOf(const std::filesystem::path& logPath, std::vector<UnitRecord>& recovered,
-                         std::string& error) {
+JournalOpen RecoverUnfinishedOf(const std::filesystem::path& logPath,
+                                std::vector<UnitRecord>& recovered, std::string& error) {
     std::error_code ignored;
     if (!std::filesystem::is_directory(JournalPathOf(logPath), ignored) ||
         !std::filesystem::exists(logPath, ignored)) {
-        return true;
+        return JournalOpen::kOpen;
+    }
+    StationJournal journal;
+    if (const JournalOpen opened = journal.Open(logPath, error); opened != JournalOpen::kOpen) {
+        return opened;
     }
     UnitLog log;
-    return log.Open(logPath, error) && RecoverUnfinished(logPath, log, recovered, error);
+    const bool recoveredAll = log.Open(logPath, error) && journal.Recover(log, recovered, error);
+    return recoveredAll ? JournalOpen::kOpen : JournalOpen::kFailed;
 }
 
 }  // namespace fwu::station

@@ -79,13 +79,21 @@ int ReadLog(const RecordOptions& options, record::LogRead& read) {
     return kExitOk;
 }
 
-// The units a killed station left in its journal become rows of the log before it is read.
+// The units a killed station left in its journal become rows of the log before it is read;
+// those of a station that runs on the log are left to it.
 int RecoverUnfinished(const RecordOptions& options) {
     std::vector<station::UnitRecord> recovered;
     std::string error;
-    if (!station::RecoverUnfinishedOf(options.logPath, recovered, error)) {
-        PrintError("{}: {}", options.logPath, error);
-        return kExitFileError;
+    switch (station::RecoverUnfinishedOf(options.logPath, recovered, error)) {
+        case station::JournalOpen::kOpen: break;
+        case station::JournalOpen::kHeld:
+            // Its running units are the station's to log: the rows logged so far still go.
+            PrintError("{}: {}; its units that are still running are left to it",
+                       options.logPath, error);
+            return kExitOk;
+        case station::JournalOpen::kFailed:
+            PrintError("{}: {}", options.logPath, error);
+            return kExitFileError;
     }
     if (!recovered.empty()) {
         PrintError("{}: {} unit(s) the station stopped while flashing are logged now with "

@@ -121,16 +121,20 @@ grep -q "record: 3 rows wait in the log stopped.csv" frozen.err && ok "and its r
     --simulate block64 --simulate-fault stall=3 --write-timeout 600000 > killed.out 2> killed.err &
 pid=$!
 for _ in $(seq 1200); do grep -q 'start   port' killed.out && break; sleep 0.05; done
+"$program" record push --log killed.csv --record "$conn" > /dev/null 2> push.err
+[ $? = 0 ] && grep -q "another station runs on this log" push.err && [ -n "$(ls killed.csv.journal/*.json 2> /dev/null)" ] &&
+    ok "push beside the running station leaves its running unit to it" ||
+    fail "push beside the running station: $(cat push.err)"
 kill -KILL "$pid"
 wait "$pid" 2> /dev/null
-noted=$(ls killed.csv.journal)
+noted=$(cd killed.csv.journal && ls -- *.json)
 "$program" record push --log killed.csv --record "$conn" > /dev/null 2> push.err ||
     fail "push of the killed station's log: $(cat push.err)"
 held=$(pg_sql "SELECT result || '|' || reason FROM firmware_update.unit_records WHERE record_id = '${noted%.json}'")
 [ "$held" = "unknown|the station stopped while this unit was being flashed" ] &&
     ok "a unit the station was killed on is in the database as unknown" ||
     fail "the killed station's unit: '$held' (journal: '$noted')"
-[ -z "$(ls killed.csv.journal)" ] && ok "and its note is gone" || fail "its note is left: $(ls killed.csv.journal)"
+[ ! -e "killed.csv.journal/$noted" ] && ok "and its note is gone" || fail "its note is left: $(ls killed.csv.journal)"
 grep -q "1 unit(s) the station stopped while flashing are logged now" push.err &&
     ok "push says so" || fail "push: $(cat push.err)"
 

@@ -24,11 +24,13 @@ std::string NoteText(const std::string& recordId) {
            "\n";
 }
 
+// The journal's files but its lock, by name.
 std::vector<std::string> NotesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != "lock") names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -157,7 +159,7 @@ TEST_F(StationJournalTest, ANoteKeepsEveryByteOfTheUnitsTexts) {
     note.device.kind = DeviceKind::kChunk8;
     station::StationJournal journal;
     std::string error;
-    ASSERT_TRUE(journal.Open(Log(), error)) << error;
+    ASSERT_EQ(journal.Open(Log(), error), station::JournalOpen::kOpen) << error;
     ASSERT_TRUE(journal.Note(note, error)) << error;
     const std::vector<station::UnitNote> left = journal.Leftovers();
     ASSERT_EQ(left.size(), 1u);
@@ -170,6 +172,34 @@ TEST_F(StationJournalTest, ANoteKeepsEveryByteOfTheUnitsTexts) {
     EXPECT_EQ(left[0].device.usbPort, note.device.usbPort);
     EXPECT_EQ(left[0].device.serialNumber, note.device.serialNumber);
     EXPECT_EQ(left[0].device.kind, note.device.kind);
+}
+
+// Another station on the same log (or `record push`) would take the running units' notes
+// for leftovers: while one station runs, the journal is its alone.
+TEST_F(StationJournalTest, TheJournalIsTheRunningStationsAlone) {
+    std::string error;
+    {
+        station::StationJournal held;
+        ASSERT_EQ(held.Open(Log(), error), station::JournalOpen::kOpen) << error;
+        const int unit = sim.Add(UnitAt("hidraw1", "S1"));
+        Start(Settings());
+        const station::Summary summary = Finish();
+        EXPECT_FALSE(summary.begun);
+        ASSERT_EQ(seen.logFailures.size(), 1u);
+        EXPECT_NE(seen.logFailures[0].error.find("another station runs on this log"),
+                  std::string::npos);
+        EXPECT_EQ(sim.State(unit).opens, 0);
+    }
+    station.reset();
+    seen.logFailures.clear();
+    seen.events.clear();
+    Start(Settings());  // the lock went with its holder
+    station::StationJournal second;
+    EXPECT_EQ(second.Open(Log(), error), station::JournalOpen::kHeld);
+    std::vector<station::UnitRecord> recovered;
+    EXPECT_EQ(station::RecoverUnfinishedOf(Log(), recovered, error), station::JournalOpen::kHeld);
+    StopAndFinish();
+    EXPECT_TRUE(seen.logFailures.empty());
 }
 
 TEST_F(StationJournalTest, AJournalThatIsNoFolderFlashesNothing) {

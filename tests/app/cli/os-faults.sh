@@ -148,7 +148,8 @@ pid=$!
 wait_for 'start   port' out.txt
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
-noted=$(ls units.csv.journal)
+notes() { (cd units.csv.journal && ls -- *.json 2>/dev/null); }
+noted=$(notes)
 check "killed mid-unit: the unit's note is in the journal" [ "$(echo "$noted" | wc -w)" -eq 1 ]
 check "killed mid-unit: nothing is logged yet" [ "$(wc -l <units.csv)" -eq 1 ]
 unknown=',sim0,.*,unknown,0,0,0,the station stopped while this unit was being flashed,unknown,'
@@ -161,7 +162,7 @@ done
 check "killed mid-unit: the next start says so" grep -q 'UNKNOWN .*sim0: the station stopped while this unit was being flashed' out1.txt
 check "killed mid-unit: the row keeps the noted record_id" \
     [ "$(grep -- "$unknown" units.csv | awk -F, '{ print $NF }').json" = "$noted" ]
-check "killed mid-unit: the journal is empty" [ -z "$(ls units.csv.journal)" ]
+check "killed mid-unit: the journal is empty" [ -z "$(notes)" ]
 
 # A closed stdout (| head -3: the greeting and the two start lines): the station stops as on
 # Ctrl-C; the unit that ended is in the log all the same. The first unit's end is the first
@@ -205,7 +206,7 @@ check "log full: both units that ran are told, each with the log's error" \
 check "log full: no unit started after the failure" bash -c "! grep -q '\"path\":\"sim2\"' full-out.txt"
 check "log full: stderr names the unlogged units" grep -q 'is not in the log units.csv: File too large' full-err.txt
 check "log full: nothing was stopped" bash -c "! grep -q interrupted full-out.txt"
-check "log full: the unlogged units stay noted in the journal" [ "$(ls units.csv.journal | wc -l)" -eq 2 ]
+check "log full: the unlogged units stay noted in the journal" [ "$(ls units.csv.journal/*.json | wc -l)" -eq 2 ]
 
 # A firmware file whose name reads as a formula: the log shows it as text.
 cp fw.hex '=cmd|calc.hex'
