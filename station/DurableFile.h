@@ -28,6 +28,9 @@ public:
     const std::string& Error() const { return error; }
     // The file held nothing when it was opened (new, or empty).
     bool WasEmpty() const { return wasEmpty; }
+    // The open failed because another open of the file keeps it to itself (Windows opens a
+    // file for writing once at a time); as a lock TryLock could not take.
+    bool InUse() const { return inUse; }
 
     // Writes all of `text` at the end of the file and flushes it to the disk; false (and
     // Error()) when any of that fails.
@@ -40,6 +43,7 @@ private:
     std::intptr_t handle;
     std::string error;
     bool wasEmpty = false;
+    bool inUse = false;
 };
 
 }  // namespace fwu::station

@@ -38,6 +38,7 @@ DurableFile::DurableFile(const std::filesystem::path& path)
           ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {
     if (!IsOpen()) {
+        inUse = ::GetLastError() == ERROR_SHARING_VIOLATION;
         error = LastError();
         return;
     }

@@ -120,11 +120,11 @@ JournalOpen StationJournal::Open(const std::filesystem::path& logPath_, std::str
         return JournalOpen::kFailed;
     }
     lock = std::make_unique<DurableFile>(folder / "lock");
-    if (!lock->IsOpen()) {
+    if (!lock->IsOpen() && !lock->InUse()) {
         error = "the journal " + folder.string() + ": " + lock->Error();
         return JournalOpen::kFailed;
     }
-    if (!lock->TryLock()) {
+    if (lock->InUse() || !lock->TryLock()) {
         error = "another station runs on this log: its journal " + folder.string() +
                 " is locked (" + lock->Error() + ")";
         return JournalOpen::kHeld;
