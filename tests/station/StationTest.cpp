@@ -273,6 +273,9 @@ TEST_F(StationTest, TheSnapshotShowsEachRunningUnitLive) {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, kEventTimeout, [&] { return atWrite10; }));
     }
+    // The first unit may reach its tenth write before the station has started the second
+    // (each start is noted in the journal first): both are running once both are listed.
+    ASSERT_TRUE(WaitUntil([&] { return station->Snapshot().units.size() == 2; }));
     const station::StationSnapshot snapshot = station->Snapshot();
     {
         std::lock_guard lock(mutex);
