@@ -73,11 +73,23 @@ async function unplug(name) {
     return parseVerdict(name);
 }
 
-// Unplugged and plugged in again as a fresh device (uhid-device's SIGUSR1).
+// Unplugged and plugged in again as a fresh device (uhid-device's SIGUSR1); resolves once the
+// page has been told of the new plug (its connect event), so that the device line read next
+// is about the new device, not the old one whose unplugging the page has not yet heard of.
 async function replug(name) {
+    const connects = () => page.evaluate(() => {
+        if (window.fwuTestConnects === undefined) {
+            window.fwuTestConnects = 0;
+            navigator.hid.addEventListener('connect', () => { window.fwuTestConnects += 1; });
+        }
+        return window.fwuTestConnects;
+    });
+    const before = await connects();
     devices.get(name).child.kill('SIGUSR1');
     await until(`${name} gone`, () => !hidrawNames().includes(name), 10_000);
     await until(`${name} back`, () => hidrawNames().includes(name), 10_000);
+    await page.waitForFunction((count) => window.fwuTestConnects > count,
+        { timeout: LONG, polling: 100 }, before);
 }
 
 function expectVerdict(verdict, wanted) {
