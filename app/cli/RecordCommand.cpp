@@ -17,6 +17,18 @@ CLI::Option* AddConnInfo(CLI::App& command, RecordOptions& options) {
         ->option_text("CONNINFO");
 }
 
+// The log a command reads, and the station its rows belong to when they name none.
+void AddLogOptions(CLI::App& command, RecordOptions& options, bool connInfoRequired) {
+    command.add_option("--log", options.logPath, "The station's unit log")
+        ->option_text("PATH")
+        ->required();
+    CLI::Option* connInfo = AddConnInfo(command, options);
+    if (connInfoRequired) connInfo->required();
+    command.add_option("--station", options.station,
+                       "The station of rows that name none (default: the host name)")
+        ->option_text("NAME");
+}
+
 }  // namespace
 
 void AddRecordCommands(CLI::App& app, RecordOptions& options) {
@@ -33,22 +45,10 @@ void AddRecordCommands(CLI::App& app, RecordOptions& options) {
     AddConnInfo(*init, options)->required();
     CLI::App* push = record->add_subcommand(
         "push", "Send the log's rows that the database lacks, then exit (0: all are sent)");
-    push->add_option("--log", options.logPath, "The station's unit log")
-        ->option_text("PATH")
-        ->required();
-    AddConnInfo(*push, options)->required();
-    push->add_option("--station", options.station,
-                     "The station of rows that name none (default: the host name)")
-        ->option_text("NAME");
+    AddLogOptions(*push, options, true);
     CLI::App* status = record->add_subcommand(
         "status", "How many of the log's rows wait, the newest sent, whether the database answers");
-    status->add_option("--log", options.logPath, "The station's unit log")
-        ->option_text("PATH")
-        ->required();
-    AddConnInfo(*status, options);
-    status->add_option("--station", options.station,
-                       "The station of rows that name none (default: the host name)")
-        ->option_text("NAME");
+    AddLogOptions(*status, options, false);
     CLI::App* history = record->add_subcommand(
         "history", "Every record of SERIAL, newest first");
     history->add_option("SERIAL", options.serial, "The unit's serial number")
