@@ -1,6 +1,7 @@
 #include "StationBoard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "UnitResult.h"
 
@@ -14,6 +15,7 @@ std::string_view TileStateWord(TileState state) {
         case TileState::kFailed: return "FAILED";
         case TileState::kRefused: return "REFUSED";
         case TileState::kStopped: return "STOPPED";
+        case TileState::kUnknown: return "UNKNOWN";
     }
     return "FAILED";
 }
@@ -70,7 +72,17 @@ void StationBoard::UnitEnded(std::chrono::system_clock::time_point finished,
     Tile& tile = TileFor(outcome.device);
     tile =
         Tile{tile.key, outcome.device, result, outcome.reportsSent, outcome.reportsTotal, reason};
-    recent.push_back(UnitRow{finished, outcome.device, result, outcome.duration, reason});
+    Remember(UnitRow{finished, outcome.device, result, outcome.duration, reason});
+}
+
+void StationBoard::UnitRecovered(std::chrono::system_clock::time_point unitStarted,
+                                 const DeviceIdentity& device, const std::string& reason) {
+    ++recovered;
+    Remember(UnitRow{unitStarted, device, TileState::kUnknown, {}, reason, true});
+}
+
+void StationBoard::Remember(UnitRow row) {
+    recent.push_back(std::move(row));
     if (recent.size() > kRecentUnits) recent.pop_front();
 }
 

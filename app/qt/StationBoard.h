@@ -16,9 +16,10 @@
 
 namespace fwu::qt {
 
-enum class TileState { kWaiting, kFlashing, kPassed, kFailed, kRefused, kStopped };
+// kUnknown is no tile's: it is the result of a unit an earlier run left unfinished.
+enum class TileState { kWaiting, kFlashing, kPassed, kFailed, kRefused, kStopped, kUnknown };
 
-// "waiting", "flashing", "PASSED", "FAILED", "REFUSED", "STOPPED".
+// "waiting", "flashing", "PASSED", "FAILED", "REFUSED", "STOPPED", "UNKNOWN".
 std::string_view TileStateWord(TileState state);
 // The state a unit ends in: the station's result of its outcome (station::ResultOf).
 TileState EndState(DownloadCode code);
@@ -38,6 +39,9 @@ struct UnitRow {
     TileState result = TileState::kFailed;
     std::chrono::milliseconds duration{0};
     std::string reason;
+    // A unit an earlier run of the station left unfinished, logged as unknown at this start:
+    // `finished` is when it started, its duration is not known.
+    bool recovered = false;
 };
 
 // The station's counts of the units that have ended (it decides what each counts as).
@@ -67,6 +71,11 @@ public:
     // `counts`: the station's, this unit included.
     void UnitEnded(std::chrono::system_clock::time_point finished, const DownloadOutcome& outcome,
                    const UnitCounts& counts);
+    // A row the log got at the start for a unit an earlier run left unfinished: a row of its
+    // own (result kUnknown), on no tile and in no count of this run's units.
+    void UnitRecovered(std::chrono::system_clock::time_point unitStarted,
+                       const DeviceIdentity& device,
+                       const std::string& reason);
 
     // In the order their first unit came.
     const std::vector<Tile>& Tiles() const { return tiles; }
@@ -74,14 +83,17 @@ public:
     const std::deque<UnitRow>& Recent() const { return recent; }
     BoardCounters Counters(std::chrono::steady_clock::time_point now) const;
     int Running() const;
+    int Recovered() const { return recovered; }
 
 private:
     Tile& TileFor(const DeviceIdentity& device);
+    void Remember(UnitRow row);
 
     std::chrono::steady_clock::time_point started;
     std::vector<Tile> tiles;
     std::deque<UnitRow> recent;
     UnitCounts counts;
+    int recovered = 0;
 };
 
 // The key of the tile a unit goes to.

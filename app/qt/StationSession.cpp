@@ -47,6 +47,12 @@ public:
         const int total = device.kind ? ReportCount(*device.kind) : 0;
         Post([w = &window, device = std::move(device), total] { w->UnitStarted(device, total); });
     }
+    void UnitRecovered(const station::UnitRecord& unit) override {
+        Post([w = &window, time = unit.finished, device = unit.outcome.device,
+              reason = QString::fromStdString(unit.outcome.reason)] {
+            w->UnitRecovered(time, device, reason);
+        });
+    }
     void UnitEnded(const station::UnitEnd& end) override {
         Post([w = &window, end] {
             w->UnitEnded(end.record.finished, end.record.outcome, CountsOf(end.counts),

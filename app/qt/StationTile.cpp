@@ -27,6 +27,7 @@ StateColours ColoursOf(TileState state) {
         case TileState::kFailed: return {"#b3261e", "#ffffff"};
         case TileState::kRefused: return {"#ffb000", "#000000"};
         case TileState::kStopped: return {"#4a4a4a", "#ffffff"};
+        case TileState::kUnknown: return {"#5e3c99", "#ffffff"};
     }
     return {"#b3261e", "#ffffff"};
 }

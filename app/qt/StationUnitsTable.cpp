@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -24,6 +25,10 @@ QString TimeText(std::chrono::system_clock::time_point time) {
 QString PortText(const DeviceIdentity& device) {
     return PrintableText(device.usbPort.empty() ? device.path : device.usbPort);
 }
+
+const QString kRecoveredRowTip = QStringLiteral(
+    "From the last run: the station stopped while this unit was being flashed (its time is "
+    "when it started). It may hold a partial image: flash it again.");
 
 }  // namespace
 
@@ -61,18 +66,30 @@ QVariant StationUnitsModel::data(const QModelIndex& index, int role) const {
         // What the column sorts by.
         switch (index.column()) {
             case kTime: return QVariant::fromValue<qint64>(row.finished.time_since_epoch().count());
-            case kDuration: return QVariant::fromValue<qint64>(row.duration.count());
+            case kDuration:
+                return QVariant::fromValue<qint64>(row.recovered ? -1 : row.duration.count());
             default: break;
         }
+    } else if (row.recovered && role == Qt::FontRole) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    } else if (row.recovered && role == Qt::ToolTipRole) {
+        return kRecoveredRowTip;
     } else if (role != Qt::DisplayRole) {
         return {};
     }
-    switch (index.column()) {
+    return Cell(row, index.column());
+}
+
+QVariant StationUnitsModel::Cell(const UnitRow& row, int column) {
+    switch (column) {
         case kTime: return TimeText(row.finished);
         case kPort: return PortText(row.device);
         case kSerial: return PrintableText(row.device.serialNumber);
         case kResult: return StateWord(row.result);
         case kDuration:
+            if (row.recovered) return QStringLiteral("-");
             return QStringLiteral("%1 s").arg(static_cast<double>(row.duration.count()) / 1000.0, 0,
                                               'f', 1);
         case kReason: return PrintableText(row.reason);

@@ -1,6 +1,7 @@
 // The station window's table of the units that ended last (time, port, serial, result,
 // duration, reason), newest first until the user sorts it by a column; Ctrl+C copies the
-// selected rows as text, one line a row, the columns separated by tabs.
+// selected rows as text, one line a row, the columns separated by tabs. The rows of units an
+// earlier run left unfinished (UNKNOWN) are in italics, with a tooltip that says so.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -29,6 +30,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    static QVariant Cell(const UnitRow& row, int column);
+
     const StationBoard& board;
     int shown = 0;
 };

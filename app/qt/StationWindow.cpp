@@ -130,6 +130,13 @@ void StationWindow::UnitStarted(const DeviceIdentity& device, int reportsTotal) 
     ShowTiles();
 }
 
+void StationWindow::UnitRecovered(std::chrono::system_clock::time_point unitStarted,
+                                  const DeviceIdentity& device, const QString& reason) {
+    board.UnitRecovered(unitStarted, device, reason.toStdString());
+    unitsModel->Refresh();
+    ShowCounters();
+}
+
 void StationWindow::UnitEnded(std::chrono::system_clock::time_point finished,
                               const DownloadOutcome& outcome, const UnitCounts& counts,
                               const QString& error) {
@@ -246,12 +253,17 @@ void StationWindow::ShowCounters() {
     const BoardCounters now = board.Counters(std::chrono::steady_clock::now());
     // A rate over the first seconds says nothing yet.
     const bool rated = std::chrono::steady_clock::now() - started >= std::chrono::minutes(1);
-    counters->setText(
+    QString units =
         QStringLiteral("passed %1   failed %2   stopped %3   %4 units per hour")
             .arg(now.units.passed)
             .arg(now.units.failed)
             .arg(now.units.stopped)
-            .arg(rated ? QString::number(now.unitsPerHour, 'f', 0) : QStringLiteral("-")));
+            .arg(rated ? QString::number(now.unitsPerHour, 'f', 0) : QStringLiteral("-"));
+    // Not this run's units: they count in none of the above.
+    if (board.Recovered() > 0) {
+        units += QStringLiteral("   %1 recovered from the last run").arg(board.Recovered());
+    }
+    counters->setText(units);
     QString log = logPath.isEmpty() ? QStringLiteral("none") : logPath;
     if (!logError.isEmpty()) log += QStringLiteral(": FAILED: ") + logError;
     logLine->setText(log);

@@ -1,8 +1,9 @@
 // The production station's window: above, the file, its checksum and signature line, the
 // counters and the log; in the middle a tile per port in a grid that fits up to 16 at a
-// glance; below, the units that ended last. Stop stops the station as Ctrl-C stops the
-// command-line one; closing while units run asks first, then stops the same way and closes
-// once every unit has ended and been logged.
+// glance; below, the units that ended last (and those an earlier run left unfinished, told
+// apart). Stop stops the station as Ctrl-C stops the command-line one; closing while units
+// run asks first, then stops the same way and closes once every unit has ended and been
+// logged.
 //
 // The window only shows: it takes the station's events (queued to its thread by whoever runs
 // the station) and pulls the running units' progress from a snapshot on a timer. It never
@@ -71,6 +72,11 @@ public:
 
     // The station's events, on the window's thread, in the order they happened.
     void UnitStarted(const DeviceIdentity& device, int reportsTotal);
+    // A unit an earlier run left unfinished, logged as unknown at this start (before any
+    // unit of this run): `unitStarted` is when that unit started.
+    void UnitRecovered(std::chrono::system_clock::time_point unitStarted,
+                       const DeviceIdentity& device,
+                       const QString& reason);
     // `logError` is empty when the unit was logged.
     void UnitEnded(std::chrono::system_clock::time_point finished, const DownloadOutcome& outcome,
                    const UnitCounts& counts, const QString& logError);

@@ -20,6 +20,7 @@
 #include "FakePrompts.h"
 #include "MinisignTool.h"
 #include "SimulationArguments.h"
+#include "StationJournal.h"
 #include "StationRun.h"
 #include "StationTile.h"
 #include "StationUnitsTable.h"
@@ -171,6 +172,47 @@ private slots:
         // The bars followed the units: every passed unit's is full.
         QCOMPARE(tiles[1]->findChild<QProgressBar*>("tileProgress")->value(), 2049);
         QCOMPARE(CloseAndWait(window), ExitStatus::kDownloadFailed);
+    }
+
+    // A note a killed run left in the journal: the station logs it as unknown at its start,
+    // and the window shows it as a row of its own, told apart from this run's unit.
+    void UnitTheLastRunLeftShowsAsRecovered() {
+        {
+            station::StationJournal journal;
+            std::string error;
+            QCOMPARE(journal.Open(LogPath().toStdString(), error), station::JournalOpen::kOpen);
+            DeviceIdentity old;
+            old.path = "sim9";
+            old.usbPort = "1-9";
+            old.serialNumber = "LEFT-1";
+            const station::UnitNote note{"0b6f3c52-8d0e-4c1a-9f6e-2a7d1c3b5e40",
+                                         std::chrono::system_clock::now(), "fw.hex", "2923",
+                                         "line1", old};
+            QVERIFY2(journal.Note(note, error), error.c_str());
+        }
+        Simulate({"chunk8"}, {});
+        StationWindow& window = Start(1);
+        WaitForEnd(window);
+        const QString counters = window.CountersText();
+        QVERIFY2(counters.startsWith(QStringLiteral("passed 1   failed 0   stopped 0")) &&
+                     counters.endsWith(QStringLiteral("1 recovered from the last run")),
+                 qPrintable(counters));
+        QCOMPARE(States(window), QStringList({"PASSED"}));
+        QAbstractItemModel* model = window.UnitsView()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(1, StationUnitsModel::kSerial).data().toString(),
+                 QStringLiteral("LEFT-1"));
+        QCOMPARE(model->index(1, StationUnitsModel::kResult).data().toString(),
+                 QStringLiteral("UNKNOWN"));
+        QCOMPARE(model->index(1, StationUnitsModel::kReason).data().toString(),
+                 QString::fromLatin1(station::kUnfinishedReason));
+        const QStringList rows = LogRows(LogPath());
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].contains(QStringLiteral(",LEFT-1,")) &&
+                     rows[0].endsWith(QStringLiteral(",0b6f3c52-8d0e-4c1a-9f6e-2a7d1c3b5e40")),
+                 qPrintable(rows[0]));
+        QCOMPARE(window.EndText(), QStringLiteral("Station ended: 1 passed, 0 failed, 0 stopped."));
+        QCOMPARE(CloseAndWait(window), ExitStatus::kOk);
     }
 
     // A unit the signed file is not for is refused, and counted as failed, as the

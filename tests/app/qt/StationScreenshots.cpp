@@ -1,8 +1,9 @@
 // Screenshots of the station window: station-screenshots OUT.png WIDTH HEIGHT TILES light|dark
 // shows the window at WIDTH x HEIGHT with TILES tiles in every state a tile can be in (one
 // still waiting for its first unit, units flashing at different points, passed, failed,
-// refused, stopped), the counters and the table filled, in the light or the dark palette,
-// and saves what it drew. Run in a real X server by station-screenshots.sh.
+// refused, stopped), the counters and the table filled (with 4 tiles, a unit recovered from
+// the last run too), in the light or the dark palette, and saves what it drew. Run in a real
+// X server by station-screenshots.sh.
 #include <chrono>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 
 #include "FakePrompts.h"
 #include "ReportFraming.h"
+#include "StationJournal.h"
 #include "StationWindow.h"
 
 namespace {
@@ -53,9 +55,14 @@ QPalette DarkPalette() {
     return dark;
 }
 
-// Unit i's part in the picture: 0 waits, then a cycle through every state.
+// Unit i's part in the picture: 0 waits, then a cycle through every state. With 4 tiles, a
+// unit the last run left unfinished heads the table's history.
 void Feed(qt::StationWindow& window, StillStation& station, int tiles) {
     const auto now = std::chrono::system_clock::now();
+    if (tiles == 4) {
+        window.UnitRecovered(now - std::chrono::minutes(42), Unit(3),
+                             QString::fromLatin1(station::kUnfinishedReason));
+    }
     qt::UnitCounts counts;
     for (int i = 0; i < tiles && tiles > 1; ++i) {
         const DeviceIdentity unit = Unit(i);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -157,6 +158,45 @@ private slots:
         view->setFocus();
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // The units an earlier run left unfinished: rows of their own, in italics and with a
+    // tooltip, on no tile and in no count of this run, and the heading says how many.
+    void RecoveredUnitsAreRowsOfTheirOwn() {
+        Open();
+        QVERIFY(!window->CountersText().contains(QStringLiteral("recovered")));
+        DeviceIdentity old = Unit(7);
+        old.serialNumber = "OLD\n7";
+        const QString reason =
+            QStringLiteral("the station stopped while this unit was being flashed");
+        window->UnitRecovered(kWall - std::chrono::hours(1), old, reason);
+        window->UnitRecovered(kWall - std::chrono::hours(1), Unit(8), QStringLiteral("stopped"));
+        window->UnitEnded(kWall, Outcome(0, DownloadCode::kSent), {1, 0, 0}, {});
+        QVERIFY2(window->CountersText().startsWith(QStringLiteral(
+                     "passed 1   failed 0   stopped 0   - units per hour   2 recovered from the "
+                     "last run")),
+                 qPrintable(window->CountersText()));
+        QVERIFY(window->TileWidgets().size() == 1);
+        QAbstractItemModel* model = window->UnitsView()->model();
+        QCOMPARE(model->rowCount(), 3);
+        auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+            return model->index(row, column).data(role);
+        };
+        QCOMPARE(cell(0, StationUnitsModel::kResult).toString(), QStringLiteral("PASSED"));
+        QVERIFY(!cell(0, StationUnitsModel::kResult, Qt::FontRole).value<QFont>().italic());
+        QVERIFY(cell(0, StationUnitsModel::kSerial, Qt::ToolTipRole).isNull());
+        QCOMPARE(cell(2, StationUnitsModel::kResult).toString(), QStringLiteral("UNKNOWN"));
+        QCOMPARE(cell(2, StationUnitsModel::kSerial).toString(), QStringLiteral("OLD\\x0A7"));
+        QCOMPARE(cell(2, StationUnitsModel::kPort).toString(), QStringLiteral("1-8"));
+        QCOMPARE(cell(2, StationUnitsModel::kDuration).toString(), QStringLiteral("-"));
+        QCOMPARE(cell(2, StationUnitsModel::kReason).toString(), reason);
+        QCOMPARE(cell(2, StationUnitsModel::kTime).toString(),
+                 cell(1, StationUnitsModel::kTime).toString());
+        for (int column = 0; column < StationUnitsModel::kColumns; ++column) {
+            QVERIFY(cell(2, column, Qt::FontRole).value<QFont>().italic());
+            QVERIFY(cell(2, column, Qt::ToolTipRole).toString().startsWith(
+                QStringLiteral("From the last run")));
+        }
     }
 
     // Tab goes from Stop through the tiles in their order to the table.
