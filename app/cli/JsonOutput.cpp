@@ -133,4 +133,25 @@ void PrintUnitJson(const station::UnitRecord& record, const std::string& logErro
     Print(unit, -1);
 }
 
+void PrintStationSummaryJson(const station::Summary& summary) {
+    if (!summary.record) return;
+    const station::RecordState& record = *summary.record;
+    Print(json{{"summary",
+                {
+                    {"passed", summary.counts.passed},
+                    {"failed", summary.counts.failed},
+                    {"stopped", summary.counts.stopped},
+                    {"unlogged", summary.unlogged},
+                    {"record",
+                     {
+                         {"sent", record.sent},
+                         {"waiting", record.waiting},
+                         {"database_answered", record.answering},
+                         {"last_error", record.lastError.empty() ? json(nullptr)
+                                                                 : json(record.lastError)},
+                     }},
+                }}},
+          -1);
+}
+
 }  // namespace fwu::cli

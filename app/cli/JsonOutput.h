@@ -8,6 +8,7 @@
 #include "DownloadFlow.h"
 #include "HidTransport.h"
 #include "Outcomes.h"
+#include "StationObserver.h"
 #include "TrustPolicy.h"
 #include "UnitLog.h"
 
@@ -46,5 +47,13 @@ void PrintFlashJson(const FlashSummary& summary);
 // log's names (`kind` empty when the unit's kind is unknown), and "log_error" when that line
 // could not be written to the log.
 void PrintUnitJson(const station::UnitRecord& record, const std::string& logError = {});
+
+// The station's last line with --record: {"summary": {passed, failed, stopped, unlogged,
+// record: {sent, waiting, database_answered, last_error}}}, what the station's end on stderr
+// says: `sent` the rows the database took during this run, `waiting` the rows still only in
+// the log (they go at the next start or with `record push`), `database_answered` whether its
+// last attempt reached the database, `last_error` why not (null once it answered). Nothing
+// without a record: a station's lines are then its units' only, as they always were.
+void PrintStationSummaryJson(const station::Summary& summary);
 
 }  // namespace fwu::cli

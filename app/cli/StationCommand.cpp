@@ -130,6 +130,7 @@ void TerminalStationView::Ended(const station::Summary& summary) {
                                         : "");
     }
     if (summary.record) PrintRecordEnd(*summary.record, options.logPath);
+    if (options.json) PrintStationSummaryJson(summary);
 }
 
 station::StationSettings SettingsOf(const FlashOptions& options, const station::FileCheck& file) {

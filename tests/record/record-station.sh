@@ -16,13 +16,23 @@ units() {
             "$i" $((i * $2)) "$i" "$RANDOM" "$i"
     done
 }
-# station LOG NAME N GAP [OPTIONS...]: the station, in the foreground; its stderr in NAME.err.
+# station LOG NAME N GAP [OPTIONS...]: the station, in the foreground; its stderr in NAME.err,
+# its stdout in the file OUT names (none without OUT).
 station() {
     local log=$1 name=$2 count=$3 gap=$4
     shift 4
     mapfile -t devices < <(units "$count" "$gap")
     timeout 300 "$program" flash "$firmware" --watch --count "$count" --log "$log" \
-        --station "$name" "${devices[@]}" "$@" -q > /dev/null 2> "$name.err"
+        --station "$name" "${devices[@]}" "$@" -q > "${OUT:-/dev/null}" 2> "$name.err"
+}
+# json_end OUT UNITS WANTED: OUT holds UNITS unit lines, then the summary, whose counts and
+# record (sent, waiting, whether the database answered, whether an error is told) are WANTED.
+json_end() {
+    local out=$1 units=$2 wanted=$3 got
+    got=$(tail -n 1 "$out" | jq -c '.summary | [.passed, .failed, .stopped, .unlogged,
+        .record.sent, .record.waiting, .record.database_answered, (.record.last_error | type)]')
+    [ "$(head -n -1 "$out" | jq -s 'map(select(.result == "ok")) | length')" = "$units" ] &&
+        [ "$(wc -l < "$out")" = $((units + 1)) ] && [ "$got" = "$wanted" ]
 }
 # The same, in the background as the process itself ($! is the station's PID), for a kill.
 # With UNENDING=1 it waits for one unit more that arrives only after ten minutes, so that it
@@ -71,6 +81,10 @@ station up.csv up 6 50 --record "$conn"
 grep -q "every row of the log is in the database (6 sent now)" up.err && ok "the summary says all are sent" ||
     fail "summary: $(cat up.err)"
 expect_union "a station with the database up" up.csv
+OUT=json-up.out station json-up.csv json-up 3 20 --record "$conn" --json
+json_end json-up.out 3 '[3,0,0,0,3,0,true,"null"]' &&
+    ok "--json ends with the summary: 3 sent, none waiting, the database answered" ||
+    fail "--json with the database up: $(tail -n 1 json-up.out) $(cat json-up.err)"
 # What the station knows beyond the log: the file's SHA-256, the tool's version, the host.
 wanted="$(sha256sum < "$firmware" | cut -d' ' -f1)|$("$program" --version | cut -d' ' -f2)|$(hostname)"
 held=$(pg_sql "SELECT DISTINCT file_sha256 || '|' || tool_version || '|' || host FROM firmware_update.unit_records WHERE station = 'up'")
@@ -99,11 +113,16 @@ station down.csv down 4 20 --record "$conn"
     fail "with the server down: $(cat down.err)"
 grep -q "record: 4 rows wait in the log down.csv" down.err && ok "the summary says 4 rows wait" ||
     fail "server down, summary: $(cat down.err)"
+OUT=json-down.out station json-down.csv json-down 2 20 --record "$conn" --json
+json_end json-down.out 2 '[2,0,0,0,0,2,false,"string"]' &&
+    ok "--json with the server down: 2 waiting, the database did not answer, and why" ||
+    fail "--json with the server down: $(tail -n 1 json-down.out) $(cat json-down.err)"
 pg_run || fail "the server did not start again"
+"$program" record push --log json-down.csv --record "$conn" > /dev/null || fail "push of json-down.csv"
 station down.csv down 1 0 --record "$conn"
 grep -q "every row of the log is in the database (5 sent now)" down.err &&
     ok "the next start sends what waited, then its own unit" || fail "the next start: $(cat down.err)"
-expect_union "after the server came up" up.csv signed.csv down.csv
+expect_union "after the server came up" up.csv json-up.csv signed.csv down.csv json-down.csv
 
 # A server that accepts but never answers: flashing goes on, the rows wait.
 kill -STOP "$(pg_postmaster)"
@@ -170,7 +189,8 @@ done
 # units after it): only its whole rows count.
 sed -i '1! { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
 expect_union "four stations, three crashes of the server, one station killed" \
-    up.csv signed.csv down.csv stopped.csv killed.csv chaos1.csv chaos2.csv chaos3.csv chaos4.csv
+    up.csv json-up.csv signed.csv down.csv json-down.csv stopped.csv killed.csv chaos1.csv \
+    chaos2.csv chaos3.csv chaos4.csv
 dupes=$(pg_sql "SELECT count(*) - count(DISTINCT (station, serial, time, path)) FROM firmware_update.unit_records")
 [ "$dupes" = 0 ] && ok "no unit twice" || fail "$dupes units are held twice"
 
