@@ -3,8 +3,10 @@
 // from here: a record needs a log, which stays the first and durable copy; a CONNINFO with a
 // password in it is refused; a log begun before the record_id column is refused (its rows go
 // in with `record push`); the log's rows from earlier runs are sent first; only logged units
-// are sent; at the end the station waits at most kRecordGrace for the rest, and what is
-// still not sent waits in the log for the next start.
+// are sent; a unit an earlier run left unfinished (its journal note's row) holds none of this
+// run's file SHA-256, signature, tool or host, since this run did not flash it; at the end
+// the station waits at most kRecordGrace for the rest, and what is still not sent waits in
+// the log for the next start.
 //
 // Built over libpq where the build has a database client (fwu_record), else every CONNINFO
 // is refused with kNoClient (fwu_station_record is the one or the other).

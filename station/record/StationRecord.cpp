@@ -38,12 +38,9 @@ public:
 
     void Add(const UnitRecord& unit) override {
         record::RecordRow row = record::RowOf(unit);
-        row.fileSha256 = fileSha256;
-        row.signatureState = signatureState;
-        row.keyId = keyId;
-        row.signedVersion = signedVersion;
-        row.toolVersion = FWU_VERSION;
-        row.host = host;
+        // A unit an earlier run left unfinished: what that run flashed, and with which tool,
+        // is not this run's to say; its row holds what its note kept, as `record push` has it.
+        if (!unit.unfinished) AddWhatThisRunKnows(row);
         worker.Add(std::move(row));
     }
 
@@ -56,6 +53,15 @@ public:
     }
 
 private:
+    void AddWhatThisRunKnows(record::RecordRow& row) const {
+        row.fileSha256 = fileSha256;
+        row.signatureState = signatureState;
+        row.keyId = keyId;
+        row.signedVersion = signedVersion;
+        row.toolVersion = FWU_VERSION;
+        row.host = host;
+    }
+
     const std::string signatureState;  // SignatureStateName: good, none, ...
     const std::optional<std::string> keyId;
     const std::optional<std::string> signedVersion;  // a good signature's version: word

@@ -157,6 +157,34 @@ held=$(pg_sql "SELECT result || '|' || reason FROM firmware_update.unit_records 
 grep -q "1 unit(s) the station stopped while flashing are logged now" push.err &&
     ok "push says so" || fail "push: $(cat push.err)"
 
+# A station with --record killed mid-unit, then started again with --record, twice: the unit
+# is logged as unknown under its note's record_id and reaches the database from the station,
+# once. What the killed run flashed is not known to the next one: that row holds no file
+# SHA-256, signature or tool of the run that logs it (here a run on another file).
+"$program" flash "$firmware" --watch --log restart.csv --station restart --record "$conn" \
+    --simulate block64 --simulate-fault stall=3 --write-timeout 600000 > restart.out 2> restart.err &
+pid=$!
+for _ in $(seq 1200); do grep -q 'start   port' restart.out && break; sleep 0.05; done
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null
+noted=$(cd restart.csv.journal && ls -- *.json)
+noted=${noted%.json}
+[ -n "$noted" ] || fail "the killed station left no note"
+cp "$firmware" other.hex
+for again in 1 2; do
+    mapfile -t devices < <(units 1 0)
+    timeout 300 "$program" flash other.hex --watch --count 1 --log restart.csv --station restart \
+        "${devices[@]}" --record "$conn" -q > /dev/null 2> restart.err
+    status=$?
+    held=$(pg_sql "SELECT count(*) || '|' || min(result) || '|' || (bool_and(file_sha256 IS NULL AND signature_state IS NULL AND tool_version IS NULL)) FROM firmware_update.unit_records WHERE record_id = '$noted'")
+    [ $status = 0 ] && [ "$held" = "1|unknown|true" ] &&
+        [ "$(grep -c ",$noted\$" restart.csv)" = 1 ] &&
+        ok "start $again after the kill: the unknown row is in the database once, from the station" ||
+        fail "start $again after the kill: exit $status, '$held', log: $(grep -c "$noted" restart.csv): $(cat restart.err)"
+done
+expect_union "the killed station started again" up.csv json-up.csv signed.csv down.csv \
+    json-down.csv stopped.csv killed.csv restart.csv
+
 # Four stations at once while the server is restarted as if it crashed, one of them killed
 # mid-run; its log is pushed afterwards.
 pids=()
@@ -189,8 +217,8 @@ done
 # units after it): only its whole rows count.
 sed -i '1! { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
 expect_union "four stations, three crashes of the server, one station killed" \
-    up.csv json-up.csv signed.csv down.csv json-down.csv stopped.csv killed.csv chaos1.csv \
-    chaos2.csv chaos3.csv chaos4.csv
+    up.csv json-up.csv signed.csv down.csv json-down.csv stopped.csv killed.csv restart.csv \
+    chaos1.csv chaos2.csv chaos3.csv chaos4.csv
 dupes=$(pg_sql "SELECT count(*) - count(DISTINCT (station, serial, time, path)) FROM firmware_update.unit_records")
 [ "$dupes" = 0 ] && ok "no unit twice" || fail "$dupes units are held twice"
 
