@@ -139,6 +139,8 @@ std::string_view DownloadCodeName(DownloadCode code) {
         case DownloadCode::kBadChecksum: return "bad_checksum";
         case DownloadCode::kUntrusted: return "untrusted";
         case DownloadCode::kWrongDevice: return "wrong_device";
+        case DownloadCode::kSkipped: return "skipped";
+        case DownloadCode::kOlder: return "older";
     }
     return "error";
 }

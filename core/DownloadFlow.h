@@ -29,10 +29,13 @@ enum class DownloadCode {
     kBadChecksum, // a HEX record's checksum is wrong: nothing was looked for
     kUntrusted,   // a good signature by a trusted key is required and missing: nothing sent
     kWrongDevice, // the signed file is not for the device found or chosen: nothing sent
+    // A station's history of the unit decided it before it was opened (UnitTriage.h):
+    kSkipped,     // it already has this file, and was not to be flashed again: nothing sent
+    kOlder,       // the file's version is older than one it was flashed with: nothing sent
 };
 
 // "no_file", "no_device", "cannot_open", "ok", "error", "interrupted", "no_end_record",
-// "bad_checksum", "untrusted", "wrong_device": the codes' one
+// "bad_checksum", "untrusted", "wrong_device", "skipped", "older": the codes' one
 // spelling for scripts (--json, logs).
 std::string_view DownloadCodeName(DownloadCode code);
 

@@ -13,7 +13,9 @@ std::string_view HeadlineOf(DownloadCode code) {
         case DownloadCode::kNoEndRecord:
         case DownloadCode::kBadChecksum:
         case DownloadCode::kUntrusted:
-        case DownloadCode::kWrongDevice: break;
+        case DownloadCode::kWrongDevice:
+        case DownloadCode::kSkipped:
+        case DownloadCode::kOlder: break;
     }
     return kFailureMessage;
 }
@@ -38,6 +40,8 @@ std::string DetailOf(const DownloadOutcome& outcome, std::string_view retry) {
             return outcome.reason + ".\n\nCopy or download the file again, and open it again.";
         case DownloadCode::kUntrusted:
         case DownloadCode::kWrongDevice:
+        case DownloadCode::kSkipped:
+        case DownloadCode::kOlder:
             return outcome.reason + "\n\nNothing was written to the device.";
         case DownloadCode::kFailed:
         case DownloadCode::kStopped: break;

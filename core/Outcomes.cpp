@@ -10,6 +10,7 @@ std::string_view OverallResultName(OverallResult result) {
         case OverallResult::kNoDevice: return "no_device";
         case OverallResult::kUntrusted: return "untrusted";
         case OverallResult::kWrongDevice: return "wrong_device";
+        case OverallResult::kOlder: return "older";
         case OverallResult::kAmbiguous: return "ambiguous";
         case OverallResult::kNoEndRecord: return "no_end_record";
     }
@@ -23,7 +24,8 @@ ExitStatus ExitStatusOf(OverallResult result) {
         case OverallResult::kInterrupted: return ExitStatus::kInterrupted;
         case OverallResult::kNoDevice: return ExitStatus::kNoDevice;
         case OverallResult::kUntrusted:
-        case OverallResult::kWrongDevice: return ExitStatus::kRefused;
+        case OverallResult::kWrongDevice:
+        case OverallResult::kOlder: return ExitStatus::kRefused;
         case OverallResult::kAmbiguous: return ExitStatus::kUsage;
         case OverallResult::kNoEndRecord: return ExitStatus::kFileError;
     }
@@ -47,12 +49,18 @@ OverallResult OutcomeTally::Result() const {
     const int wrongDevice = Count(DownloadCode::kWrongDevice);
     const int unreached = Count(DownloadCode::kCannotOpen) + Count(DownloadCode::kNoDevice);
     const int stopped = Count(DownloadCode::kStopped);
-    const int failed = Total() - sent - untrusted - wrongDevice - unreached - stopped;
+    const int older = Count(DownloadCode::kOlder);
+    const int skipped = Count(DownloadCode::kSkipped);
+    const int failed =
+        Total() - sent - untrusted - wrongDevice - older - unreached - stopped - skipped;
     if (stopped > 0) return OverallResult::kInterrupted;
     if (failed > 0) return OverallResult::kFailed;
     if (wrongDevice > 0) return OverallResult::kWrongDevice;
+    if (older > 0) return OverallResult::kOlder;
     if (untrusted > 0) return OverallResult::kUntrusted;
-    if (unreached > 0) return unreached == Total() ? OverallResult::kNoDevice : OverallResult::kFailed;
+    if (unreached > 0) {
+        return unreached == Total() - skipped ? OverallResult::kNoDevice : OverallResult::kFailed;
+    }
     return OverallResult::kOk;
 }
 

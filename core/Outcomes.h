@@ -6,12 +6,14 @@
 //                    unchanged when stopped before its first report)
 //   2. error         a unit failed: a report could not be written (the device may hold a
 //                    partial image), or the received image was wrong
-//   3. untrusted / wrong_device
-//                    a unit was refused by the trust policy; untrusted when every refusal is
-//                    for the file's signature, wrong_device when one is for the device
+//   3. wrong_device / older / untrusted
+//                    a unit was refused by the trust policy; wrong_device when one refusal is
+//                    for the device, else older when one is for a unit that had a newer
+//                    version, else untrusted (every refusal is for the file's signature)
 //   4. no_device     no unit could be opened at all (every one cannot_open or no_device)
 //   5. error         some units could not be opened, the others were sent
-//   6. ok            every unit was sent, or there was none
+//   6. ok            every unit was sent or skipped (it had the file already), or there was
+//                    none
 // So a failure after the first report is never hidden behind a refusal beside it, and
 // refusals alone say that nothing was written. A station whose log fails exits 3 before all
 // of these: the record of what was flashed is what it exists for.
@@ -41,12 +43,13 @@ enum class OverallResult {
     kNoDevice,
     kUntrusted,
     kWrongDevice,
+    kOlder,        // a station refused a unit that had been flashed with a newer version
     kAmbiguous,    // a choice of devices matched several: nothing was flashed
     kNoEndRecord,  // the HEX file may be cut short: nothing was flashed
 };
 
-// "ok", "error", "interrupted", "no_device", "untrusted", "wrong_device", "ambiguous",
-// "no_end_record": the one spelling for scripts (--json).
+// "ok", "error", "interrupted", "no_device", "untrusted", "wrong_device", "older",
+// "ambiguous", "no_end_record": the one spelling for scripts (--json).
 std::string_view OverallResultName(OverallResult result);
 
 ExitStatus ExitStatusOf(OverallResult result);

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "UnitLog.h"
+#include "UnitTriage.h"
 
 namespace fwu::station {
 
@@ -32,6 +35,11 @@ public:
     // longer than the sink's grace), then lets its worker go. True in `leftRunning` when the
     // worker was left inside a library call: the process must then end without destructors.
     virtual RecordState Finish(bool& leftRunning) = 0;
+    // The database's "ok" records of `serial`, from any station; nullopt when it does not
+    // answer within a short deadline. A unit's thread, before the unit is opened.
+    virtual std::optional<std::vector<PastFlash>> OkFlashesOf(const std::string&) {
+        return std::nullopt;
+    }
 };
 
 }  // namespace fwu::station

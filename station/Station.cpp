@@ -26,8 +26,9 @@ Counts CountsOf(const OutcomeTally& tally) {
     Counts counts;
     counts.passed = tally.Count(DownloadCode::kSent);
     counts.stopped = tally.Count(DownloadCode::kStopped);
-    // Every unit that neither passed nor was stopped: refused ones too.
-    counts.failed = tally.Total() - counts.passed - counts.stopped;
+    counts.skipped = tally.Count(DownloadCode::kSkipped);
+    // Every unit that neither passed nor was stopped or skipped: refused ones too.
+    counts.failed = tally.Total() - counts.passed - counts.stopped - counts.skipped;
     return counts;
 }
 
@@ -37,18 +38,50 @@ Station::Station(StationSettings settings_, const CDownloader& loaded, UnitServi
                  DeviceChanges& changes_, StationObserver& observer_, RecordSink* record_)
     : settings(std::move(settings_)), transport(services.transport), stop(services.stop), clock(services.clock),
       changes(changes_), observer(observer_), record(record_),
-      runner(std::move(services), loaded, settings.writeTimeout) {}
+      triage{settings.once, settings.noOlder, settings.checksum, settings.version},
+      runner(WithTriage(std::move(services)), loaded, settings.writeTimeout) {}
+
+UnitServices Station::WithTriage(UnitServices services) {
+    if (triage.Any()) {
+        services.triage = [this](const InterfaceInfo& device) { return TriageUnit(device); };
+    }
+    return services;
+}
+
+// A unit's thread: the log answers at once, the database within its short deadline.
+std::optional<DownloadOutcome> Station::TriageUnit(const InterfaceInfo& device) {
+    if (device.serialNumber.empty()) return std::nullopt;
+    std::vector<PastFlash> past = history.OkFlashesOf(device.serialNumber);
+    if (record) {
+        if (std::optional<std::vector<PastFlash>> recorded = record->OkFlashesOf(device.serialNumber)) {
+            past.insert(past.end(), recorded->begin(), recorded->end());
+        }
+    }
+    return Triage(triage, device, past);
+}
 
 bool Station::OpenLog() {
     if (settings.logPath.empty()) return true;
     std::string error;
-    if (log.Open(settings.logPath, error) &&
+    if (log.Open(settings.logPath, error) && ReadHistory(error) &&
         journal.Open(settings.logPath, error) == JournalOpen::kOpen &&
         journal.Recover(log, recovered, error)) {
         return true;
     }
     observer.LogFailed({LogStage::kOpen, error});
     return false;
+}
+
+// With triage, what the log holds of earlier units. A log without the version column cannot
+// tell which version a unit has, so no older refuses it rather than guess.
+bool Station::ReadHistory(std::string& error) {
+    if (!triage.Any()) return true;
+    if (triage.noOlder && log.Columns() != LogColumns::kCurrent) {
+        error = "it was begun without the version column, which --no-older needs; give a new "
+                "log, and bring this one into the record with `record push`";
+        return false;
+    }
+    return history.Read(settings.logPath, error);
 }
 
 bool Station::Stopping() const {
@@ -59,6 +92,7 @@ Summary Station::Run() {
     begun = OpenLog();
     if (begun) {
         observer.Began({!settings.logPath.empty(), log.HasReasonCode(),
+                        log.Columns() >= LogColumns::kWithoutVersion,
                         log.Columns() == LogColumns::kCurrent});
         for (const UnitRecord& unit : recovered) {
             if (record) record->Add(unit);
@@ -151,8 +185,9 @@ void Station::Finish(const DownloadOutcome& outcome) {
     const std::string recordId = noted != recordIds.end() ? noted->second : NewRecordId();
     if (noted != recordIds.end()) recordIds.erase(noted);
     end.record = {clock.WallNow(), settings.file, settings.checksum, outcome,
-                  settings.stationName, recordId};
+                  settings.stationName, recordId, settings.version};
     end.logged = log.Append(end.record, end.logError);
+    if (end.logged) history.Add(end.record);
     // An unlogged unit keeps its note: the next start logs it as unknown.
     if (end.logged) journal.Remove(recordId);
     tally.Add(outcome);

@@ -37,7 +37,9 @@
 #include "StationInputs.h"
 #include "StationJournal.h"
 #include "StationObserver.h"
+#include "UnitHistory.h"
 #include "UnitLog.h"
+#include "UnitTriage.h"
 #include "UnitRunner.h"
 
 namespace fwu::station {
@@ -49,6 +51,12 @@ struct StationSettings {
     DeviceSelector selector;  // which units are the station's; empty: every supported one
     int count = 0;  // end after this many units; 0: until a stop
     std::filesystem::path logPath;  // empty: no log
+    // The version: word of the file's good signature, as the log's version column holds it.
+    std::string version;
+    // Which units the station leaves alone by their history (UnitTriage.h); the checksum and
+    // version are the ones above. Either needs a log, and no older needs a version.
+    bool once = false;
+    bool noOlder = false;
     std::chrono::milliseconds writeTimeout{5000};
 };
 
@@ -71,6 +79,9 @@ public:
 
 private:
     bool OpenLog();
+    bool ReadHistory(std::string& error);
+    UnitServices WithTriage(UnitServices services);
+    std::optional<DownloadOutcome> TriageUnit(const InterfaceInfo& device);
     bool Stopping() const;
     bool CountReached() const { return settings.count > 0 && started >= settings.count; }
     void StartNewUnits();
@@ -88,6 +99,8 @@ private:
     DeviceChanges& changes;
     StationObserver& observer;
     RecordSink* const record;
+    const TriageRules triage;
+    LogHistory history;  // the log's ok rows, with triage
     UnitRunner runner;
     UnitLog log;
     StationJournal journal;  // beside the log

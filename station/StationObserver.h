@@ -23,6 +23,7 @@ struct Counts {
     int passed = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0;  // not flashed: they had the file already (StationSettings::triage)
 };
 
 // The log is open (or none was asked for); no unit has started yet.
@@ -32,6 +33,8 @@ struct Beginning {
     bool logHasReasonCode = true;
     // False for a log begun without the station and record_id columns.
     bool logHasRecordId = true;
+    // False for a log begun without the version column.
+    bool logHasVersion = true;
 };
 
 struct UnitStart {

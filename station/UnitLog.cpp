@@ -126,9 +126,10 @@ std::string UnitLogLine(const UnitRecord& record, LogColumns columns) {
     if (columns != LogColumns::kWithoutReasonCode) {
         line += "," + std::string(ReasonCodeOf(record));
     }
-    if (columns == LogColumns::kCurrent) {
+    if (columns >= LogColumns::kWithoutVersion) {
         line += "," + CsvUntrustedField(record.station) + "," + record.recordId;
     }
+    if (columns == LogColumns::kCurrent) line += "," + CsvUntrustedField(record.version);
     return line + "\n";
 }
 
@@ -173,6 +174,8 @@ bool UnitLog::TakeHeader(const std::filesystem::path& path, std::string& error) 
     const std::string header = FirstLine(path) + "\n";
     if (header == kUnitLogHeader) {
         columns = LogColumns::kCurrent;
+    } else if (header == kUnitLogHeaderWithoutVersion) {
+        columns = LogColumns::kWithoutVersion;
     } else if (header == kUnitLogHeaderWithoutRecordId) {
         columns = LogColumns::kWithoutRecordId;
     } else if (header == kUnitLogHeaderWithoutReasonCode) {

@@ -1,8 +1,8 @@
 // The production station's record: one CSV line per finished unit, appended and flushed to
 // the disk as the unit ends, under a header line written when the file is new. An existing
 // log is appended to, never truncated, in the columns its header names: a log begun before
-// reason_code, or before station and record_id, were added gets rows without them, so that
-// no row is misaligned with its header.
+// reason_code, before station and record_id, or before version were added gets rows without
+// them, so that no row is misaligned with its header.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,10 @@
 namespace fwu::station {
 
 inline constexpr const char* kUnitLogHeader =
+    "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
+    "reason,reason_code,station,record_id,version\n";
+// The header of the logs written before version was added.
+inline constexpr const char* kUnitLogHeaderWithoutVersion =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
     "reason,reason_code,station,record_id\n";
 // The header of the logs written before station and record_id were added.
@@ -49,6 +53,7 @@ struct UnitRecord {
     DownloadOutcome outcome;
     std::string station;   // the station's name
     std::string recordId;  // a UUID made when the unit started (NewRecordId)
+    std::string version;   // the version: word of the file's good signature; empty: none
     // The station stopped while the unit ran (StationJournal): its end is not known.
     bool unfinished = false;
 };
@@ -59,7 +64,7 @@ std::string_view ResultName(const UnitRecord& record);
 std::string_view ReasonCodeOf(const UnitRecord& record);
 
 // Which of the log's headers a log has, oldest first.
-enum class LogColumns { kWithoutReasonCode, kWithoutRecordId, kCurrent };
+enum class LogColumns { kWithoutReasonCode, kWithoutRecordId, kWithoutVersion, kCurrent };
 
 // The CSV line of one unit, with its line end, in the columns of `columns`.
 std::string UnitLogLine(const UnitRecord& record, LogColumns columns = LogColumns::kCurrent);

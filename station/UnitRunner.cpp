@@ -103,6 +103,12 @@ void UnitRunner::Start(const InterfaceInfo& device) {
 // flow then leaves the device untouched.
 void UnitRunner::Run(Shared& shared, Unit& unit) {
     UnitServices& services = shared.services;
+    if (services.triage) {
+        if (std::optional<DownloadOutcome> untouched = services.triage(unit.device)) {
+            End(shared, unit, std::move(*untouched));
+            return;
+        }
+    }
     const Clock::SteadyTime until = services.clock.Now() + kOpenGrace;
     InterfaceInfo device = unit.device;  // only this thread writes unit.device
     const auto stopAsked = [&] {
@@ -141,6 +147,10 @@ void UnitRunner::Run(Shared& shared, Unit& unit) {
         outcome.device = IdentityOf(device);
         if (outcome.device.kind) outcome.reportsTotal = ReportsOf(outcome.device);
     }
+    End(shared, unit, std::move(outcome));
+}
+
+void UnitRunner::End(Shared& shared, Unit& unit, DownloadOutcome outcome) {
     std::lock_guard lock(shared.mutex);
     if (unit.abandoned) return;  // already told as stopped
     unit.done = true;

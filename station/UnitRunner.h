@@ -32,6 +32,10 @@ struct UnitServices {
     // or nothing; empty: not asked (a real device cannot be read back). From a worker thread.
     std::function<std::optional<std::string>(const DeviceIdentity&, const Image&)> checkReceived;
     WorkerStarter startWorker = PlainWorkerStarter();
+    // Asked first, before the unit is opened: the outcome it ends with untouched (the
+    // station's history says to leave it), or nothing to flash it. From a worker thread;
+    // empty: every unit is flashed.
+    std::function<std::optional<DownloadOutcome>(const InterfaceInfo&)> triage = {};
 };
 
 // When a stop asked of running downloads is no longer waited for: at StopNow(), or a moment
@@ -85,6 +89,7 @@ private:
     struct Unit;
     struct Shared;
     static void Run(Shared& shared, Unit& unit);
+    static void End(Shared& shared, Unit& unit, DownloadOutcome outcome);
 
     const CDownloader& loaded;
     std::chrono::milliseconds writeTimeout;

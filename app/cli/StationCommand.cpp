@@ -37,6 +37,7 @@ std::string ResultWord(station::UnitResult result) {
         case station::UnitResult::kStopped: return "STOPPED";
         case station::UnitResult::kRefused: return "REFUSED";
         case station::UnitResult::kFailed: return "FAILED";
+        case station::UnitResult::kSkipped: return "skipped";
     }
     return "FAILED";
 }
@@ -124,8 +125,11 @@ void TerminalStationView::LogFailed(const station::LogFailure& failure) {
 
 void TerminalStationView::Ended(const station::Summary& summary) {
     if (summary.begun && !options.json) {
-        PrintError("station ended: {} passed, {} failed, {} stopped{}", summary.counts.passed,
+        PrintError("station ended: {} passed, {} failed, {} stopped{}{}", summary.counts.passed,
                    summary.counts.failed, summary.counts.stopped,
+                   summary.counts.skipped > 0
+                       ? fmt::format(", {} skipped", summary.counts.skipped)
+                       : "",
                    summary.unlogged > 0 ? fmt::format(", {} not in the log", summary.unlogged)
                                         : "");
     }

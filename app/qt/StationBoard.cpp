@@ -16,6 +16,7 @@ std::string_view TileStateWord(TileState state) {
         case TileState::kRefused: return "REFUSED";
         case TileState::kStopped: return "STOPPED";
         case TileState::kUnknown: return "UNKNOWN";
+        case TileState::kSkipped: return "SKIPPED";
     }
     return "FAILED";
 }
@@ -26,6 +27,7 @@ TileState EndState(DownloadCode code) {
         case station::UnitResult::kStopped: return TileState::kStopped;
         case station::UnitResult::kRefused: return TileState::kRefused;
         case station::UnitResult::kFailed: return TileState::kFailed;
+        case station::UnitResult::kSkipped: return TileState::kSkipped;
     }
     return TileState::kFailed;
 }

@@ -17,9 +17,10 @@
 namespace fwu::qt {
 
 // kUnknown is no tile's: it is the result of a unit an earlier run left unfinished.
-enum class TileState { kWaiting, kFlashing, kPassed, kFailed, kRefused, kStopped, kUnknown };
+enum class TileState { kWaiting, kFlashing, kPassed, kFailed, kRefused, kStopped, kUnknown,
+                       kSkipped };
 
-// "waiting", "flashing", "PASSED", "FAILED", "REFUSED", "STOPPED", "UNKNOWN".
+// "waiting", "flashing", "PASSED", "FAILED", "REFUSED", "STOPPED", "UNKNOWN", "SKIPPED".
 std::string_view TileStateWord(TileState state);
 // The state a unit ends in: the station's result of its outcome (station::ResultOf).
 TileState EndState(DownloadCode code);

@@ -28,6 +28,7 @@ StateColours ColoursOf(TileState state) {
         case TileState::kRefused: return {"#ffb000", "#000000"};
         case TileState::kStopped: return {"#4a4a4a", "#ffffff"};
         case TileState::kUnknown: return {"#5e3c99", "#ffffff"};
+        case TileState::kSkipped: return {"#a9c4e8", "#000000"};
     }
     return {"#b3261e", "#ffffff"};
 }

@@ -28,6 +28,7 @@ RecordRow RowOf(const station::UnitRecord& record) {
     row.reason = outcome.reason;
     const std::string code(station::ReasonCodeOf(record));
     if (!code.empty()) row.reasonCode = code;
+    if (!record.version.empty()) row.signedVersion = record.version;
     return row;
 }
 

@@ -9,6 +9,7 @@
 #include "FwuVersion.h"
 #include "HostName.h"
 #include "LogRows.h"
+#include "RecordHistory.h"
 #include "RecordWorker.h"
 #include "TrustPolicy.h"
 
@@ -34,6 +35,7 @@ public:
               signature.state == SignatureState::kGood ? signature.claims.version : "")),
           fileSha256(record::FileSha256(settings.file)),
           host(HostName()),
+          history(settings.conninfo),
           worker(record::WorkerSettings{settings.conninfo}, std::move(backlog)) {}
 
     void Add(const UnitRecord& unit) override {
@@ -45,6 +47,14 @@ public:
     }
 
     RecordState State() const override { return StateOf(worker.State()); }
+
+    // Not asked while the worker finds the database down: every unit would wait out the
+    // deadline for nothing.
+    std::optional<std::vector<PastFlash>> OkFlashesOf(const std::string& serial) override {
+        const record::WorkerState state = worker.State();
+        if (!state.answering && !state.lastError.empty()) return std::nullopt;
+        return history.OkFlashesOf(serial);
+    }
 
     RecordState Finish(bool& leftRunning) override {
         const record::WorkerState state = worker.Stop(kRecordGrace);
@@ -67,6 +77,7 @@ private:
     const std::optional<std::string> signedVersion;  // a good signature's version: word
     const std::optional<std::string> fileSha256;
     const std::string host;
+    record::RecordHistory history;
     record::RecordWorker worker;  // last, so that it is stopped first
 };
 

@@ -39,6 +39,16 @@ TEST(OutcomeTally, EveryMixture) {
          OverallResult::kInterrupted, 130},
         {"none could be opened", {Code::kCannotOpen, Code::kNoDevice}, OverallResult::kNoDevice, 4},
         {"some could not be opened", {Code::kSent, Code::kCannotOpen}, OverallResult::kFailed, 1},
+        {"skipped units are no failure", {Code::kSkipped, Code::kSent, Code::kSkipped},
+         OverallResult::kOk, 0},
+        {"only skipped units", {Code::kSkipped}, OverallResult::kOk, 0},
+        {"an older unit is refused", {Code::kSent, Code::kOlder}, OverallResult::kOlder, 5},
+        {"older beats untrusted", {Code::kUntrusted, Code::kOlder}, OverallResult::kOlder, 5},
+        {"a wrong device beats older", {Code::kOlder, Code::kWrongDevice},
+         OverallResult::kWrongDevice, 5},
+        {"a failure beats older", {Code::kOlder, Code::kFailed}, OverallResult::kFailed, 1},
+        {"the only unit to open could not be", {Code::kSkipped, Code::kCannotOpen},
+         OverallResult::kNoDevice, 4},
     };
     for (const TallyCase& c : cases) {
         OutcomeTally tally;

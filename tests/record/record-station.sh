@@ -48,7 +48,7 @@ station_background() {
     exec "$program" flash "$firmware" --watch --count "$count" --log "$log" \
         --station "$name" "${devices[@]}" "$@" -q > /dev/null 2> "$name.err"
 }
-log_ids() { for log in "$@"; do tail -n +2 "$log" | awk -F, '{ print $NF }'; done | sort; }
+log_ids() { for log in "$@"; do tail -n +2 "$log" | awk -F, '{ print $(NF-1) }'; done | sort; }
 db_ids() { pg_sql "SELECT record_id FROM firmware_update.unit_records" | sort; }
 expect_union() {  # WHAT LOG...: the database holds exactly the logs' rows, by record_id
     local what=$1
@@ -215,7 +215,7 @@ done
 [ $? -le 3 ] || fail "push of the killed station's log"
 # The killed station's row may be cut short (and ended by its push, which logs its running
 # units after it): only its whole rows count.
-sed -i '1! { /[0-9a-f]\{8\}-[0-9a-f-]\{27\}$/!d }' chaos4.csv
+sed -i '1! { /[0-9a-f]\{8\}-[0-9a-f-]\{27\},[^,]*$/!d }' chaos4.csv
 expect_union "four stations, three crashes of the server, one station killed" \
     up.csv json-up.csv signed.csv down.csv json-down.csv stopped.csv killed.csv restart.csv \
     chaos1.csv chaos2.csv chaos3.csv chaos4.csv

@@ -77,7 +77,7 @@ TEST_F(StationJournalTest, ANoteLeftOverBecomesOneUnknownRowAtTheNextStartAndNon
     EXPECT_EQ(seen.events, (std::vector<std::string>{"began", "recovered hidraw7", "ended"}));
     const std::string expected = "2026-12-15T16:00:00Z,fw.hex,1A2B,hidraw7,1-4,S7,Block64,"
                                  "unknown,0,0,0,the station stopped while this unit was being "
-                                 "flashed,unknown,line-1," + std::string(kNotedId) + "\n";
+                                 "flashed,unknown,line-1," + std::string(kNotedId) + ",\n";
     EXPECT_EQ(station::UnitLogLine(row), expected);
     EXPECT_EQ(ReadFile(Log()), station::kUnitLogHeader + expected);
     EXPECT_TRUE(NotesIn(Journal()).empty());

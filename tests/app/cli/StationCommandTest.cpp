@@ -52,7 +52,7 @@ const std::string kHeaderWithoutRecordId =
     "reason,reason_code\n";
 const std::string kHeader =
     "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,"
-    "reason,reason_code,station,record_id\n";
+    "reason,reason_code,station,record_id,version\n";
 
 constexpr int kPath = 3, kSerial = 5, kResult = 7, kSent = 8, kReason = 11, kReasonCode = 12,
               kStation = 13, kRecordId = 14;
@@ -76,7 +76,7 @@ TEST_F(StationTest, FlashesUnitsAsTheyArriveAndEndsOnItsCount) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][kPath], fmt::format("sim{}", i)) << "in the order they arrived";
         EXPECT_EQ(rows[i][kResult], "ok");
-        ASSERT_EQ(rows[i].size(), 15u);
+        ASSERT_EQ(rows[i].size(), 16u);
         EXPECT_EQ(rows[i][kReasonCode], "");
         EXPECT_FALSE(rows[i][kStation].empty()) << "the host name by default";
         ASSERT_EQ(rows[i][kRecordId].size(), 36u) << rows[i][kRecordId];

@@ -161,7 +161,7 @@ for run in 1 2; do
 done
 check "killed mid-unit: the next start says so" grep -q 'UNKNOWN .*sim0: the station stopped while this unit was being flashed' out1.txt
 check "killed mid-unit: the row keeps the noted record_id" \
-    [ "$(grep -- "$unknown" units.csv | awk -F, '{ print $NF }').json" = "$noted" ]
+    [ "$(grep -- "$unknown" units.csv | awk -F, '{ print $(NF-1) }').json" = "$noted" ]
 check "killed mid-unit: the journal is empty" [ -z "$(notes)" ]
 
 # A closed stdout (| head -3: the greeting and the two start lines): the station stops as on

@@ -55,9 +55,9 @@ for seed in "${seeds[@]}"; do
     status=$?
     stop_took_ms=$((($(date +%s%N) - sent_at) / 1000000))
 
-    # No torn line: every line ends, every row has its 15 fields (no field here is quoted).
+    # No torn line: every line ends, every row has its 16 fields (no field here is quoted).
     [ "$(tail -c 1 units.csv | od -An -c | tr -d ' ')" = '\n' ] || fail "the log's last line is torn"
-    awk -F, 'NF != 15 { exit 1 }' units.csv || fail "a log line does not have 15 fields"
+    awk -F, 'NF != 16 { exit 1 }' units.csv || fail "a log line does not have 16 fields"
     # Exactly once in the log, and the same units as told on stdout.
     tail -n +2 units.csv | cut -d, -f4 | sort >logged.txt
     grep -o '"path":"sim[0-9]*"' out.txt | cut -d'"' -f4 | sort >told.txt

@@ -17,7 +17,7 @@ FWU_TEST_RECORD="host=127.0.0.1 port=$PG_PORT user=postgres dbname=postgres conn
 FWU_TEST_SERVER_UP="bash $PWD/server-up.sh" FWU_TEST_LOG=$PWD/units.csv \
 QT_QPA_PLATFORM=offscreen "$program" || fail "the station window's record"
 
-log_ids=$(tail -n +2 units.csv | awk -F, '{ print $NF }' | sort)
+log_ids=$(tail -n +2 units.csv | awk -F, '{ print $(NF-1) }' | sort)
 db_ids=$(pg_sql "SELECT record_id FROM firmware_update.unit_records WHERE station = 'window-station'" | sort)
 [ -n "$log_ids" ] && [ "$log_ids" = "$db_ids" ] &&
     ok "the database holds exactly the window's $(echo "$log_ids" | wc -l) logged rows" ||

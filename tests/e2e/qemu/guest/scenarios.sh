@@ -369,7 +369,7 @@ expect_overlap() {
 
 expect_unit_log() {
     [ "$(head -n 1 /tmp/units.csv)" = \
-        "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,reason,reason_code,station,record_id" ] ||
+        "time,file,checksum,path,port,serial,kind,result,reports_sent,reports_total,duration_ms,reason,reason_code,station,record_id,version" ] ||
         { fail "log header: $(head -n 1 /tmp/units.csv)"; return 1; }
     [ "$(wc -l < /tmp/units.csv)" = 4 ] ||
         { fail "log has $(wc -l < /tmp/units.csv) lines, not a header and 3"; return 1; }

@@ -34,8 +34,10 @@ struct LogRead {
     std::vector<LogProblem> problems;
     // The last line has no line end: a row cut short when the station stopped. Left out.
     bool tornEnd = false;
-    // The header has the record_id column (a log of this version).
+    // The header has the record_id column.
     bool hasRecordId = false;
+    // The header has the version column (a log of this version).
+    bool hasVersion = false;
 };
 
 // False with `error` (for "PATH: error") when the file cannot be read or is no unit log.

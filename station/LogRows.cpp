@@ -143,6 +143,8 @@ private:
         if (row.reasonCode && row.reasonCode->empty()) row.reasonCode.reset();
         const std::string named = UnescapedLogField(Optional("station").value_or(""));
         row.station = named.empty() ? station : named;
+        const std::string version = UnescapedLogField(Optional("version").value_or(""));
+        if (!version.empty()) row.signedVersion = version;
     }
 
     const std::string& Field(std::string_view name) const {
@@ -194,6 +196,7 @@ bool ReadLogRows(const std::filesystem::path& path, const std::string& station, 
         return false;
     }
     read.hasRecordId = columns.contains("record_id");
+    read.hasVersion = columns.contains("version");
     RowReader reader(columns, station);
     for (std::size_t number = 2; std::getline(in, line); ++number) {
         if (in.eof()) {

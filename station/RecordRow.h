@@ -23,7 +23,7 @@ struct RecordRow {
     std::string durationMs;
     std::string reason;
     std::optional<std::string> reasonCode;
-    // What a station knows of the file and itself; a log does not hold them.
+    // What a station knows of the file and itself; a log holds only the signed version.
     std::optional<std::string> fileSha256;
     std::optional<std::string> signatureState;
     std::optional<std::string> keyId;
