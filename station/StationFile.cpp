@@ -47,6 +47,7 @@ FileCheck PrepareFile(CDownloader& downloader, FileInputs inputs) {
     }
     check.checksum = fmt::format("{:04X}", downloader.GetChecksum() & 0xFFFF);
     check.signature = downloader.GetSignatureCheck();
+    if (check.signature.state == SignatureState::kGood) check.version = check.signature.claims.version;
     if (check.signature.Refused()) {
         Refuse(check, FileVerdict::kUntrusted, ExitStatus::kRefused,
                UntrustedReason(check.signature));

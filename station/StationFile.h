@@ -46,6 +46,7 @@ struct FileCheck {
     // on its signature, for the views' file and signature lines.
     std::string checksum;
     SignatureCheck signature;
+    std::string version;  // the version: word of a good signature; empty otherwise
 
     bool Fit() const { return verdict == FileVerdict::kFit; }
     bool Loaded() const {

@@ -46,8 +46,8 @@ std::optional<DownloadOutcome> Triage(const TriageRules& rules, const InterfaceI
         const std::string newest = NewestVersion(past);
         if (!newest.empty() && CompareVersions(rules.version, newest) < 0) {
             return Untouched(device, DownloadCode::kOlder,
-                             fmt::format("unit {} was flashed with version {}; the file's version "
-                                         "{} is older, so it is not written (--no-older)",
+                             fmt::format("unit {} was recorded ok with version {}, and this "
+                                         "file's version {} is older: not written (--no-older)",
                                          device.serialNumber, newest, rules.version));
         }
     }
@@ -55,8 +55,8 @@ std::optional<DownloadOutcome> Triage(const TriageRules& rules, const InterfaceI
             return flash.checksum == rules.checksum;
         })) {
         return Untouched(device, DownloadCode::kSkipped,
-                         fmt::format("unit {} already has this file (checksum {}) by the record; "
-                                     "not flashed again (--once)",
+                         fmt::format("unit {} was recorded ok with this file (checksum {}): not "
+                                     "flashed again (--once)",
                                      device.serialNumber, rules.checksum));
     }
     return std::nullopt;

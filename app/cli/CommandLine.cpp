@@ -202,6 +202,18 @@ void AddFlash(CLI::App& app, Parsed& parsed) {
                      "the host name)")
         ->option_text("NAME")
         ->needs(watch);
+    command
+        ->add_flag("--once", flash.once,
+                   "With --watch and --log: leave alone a unit whose serial number has an ok "
+                   "record of this file (logged as skipped)")
+        ->option_text(" ")
+        ->needs(log);
+    command
+        ->add_flag("--no-older", flash.noOlder,
+                   "With --watch and --log: refuse a unit recorded ok with a newer version "
+                   "than the signed file's (logged as older)")
+        ->option_text(" ")
+        ->needs(log);
     command->add_flag("--json", flash.json,
                       "Print one JSON object with the results (with --watch: one per unit and "
                       "line), for scripts");

@@ -40,6 +40,8 @@ struct FlashOptions {
     std::string logPath;  // --log PATH: one CSV line per finished unit
     std::string recordConnInfo;  // --record CONNINFO: each logged unit sent to the database
     std::string stationName;     // --station NAME (default: the host name)
+    bool once = false;           // --once: a unit with an ok record of this file is skipped
+    bool noOlder = false;        // --no-older: a unit recorded with a newer version is refused
 };
 
 struct ListOptions {

@@ -19,6 +19,7 @@
 #include "StationRecordWords.h"
 #include "TrustOptions.h"
 #include "UnitResult.h"
+#include "UnitTriage.h"
 
 namespace fwu::cli {
 
@@ -146,7 +147,28 @@ station::StationSettings SettingsOf(const FlashOptions& options, const station::
     settings.count = options.count;
     if (!options.logPath.empty()) settings.logPath = PathFromUtf8(options.logPath);
     settings.writeTimeout = std::chrono::milliseconds(options.writeTimeoutMs);
+    settings.version = file.version;
+    settings.once = options.once;
+    settings.noOlder = options.noOlder;
     return settings;
+}
+
+// The station's rules for leaving units alone, as the station library judges them.
+int CheckTriage(const FlashOptions& options, const station::StationSettings& settings) {
+    switch (station::CheckTriage({settings.once, settings.noOlder, settings.checksum,
+                                  settings.version},
+                                 !settings.logPath.empty())) {
+        case station::TriageRefusal::kNone: return kExitOk;
+        case station::TriageRefusal::kNoLog:
+            PrintError("--once and --no-older require --log");
+            return kExitUsage;
+        case station::TriageRefusal::kNoVersion:
+            PrintError("{} {}: --no-older compares versions, and this file has no version of a "
+                       "good signature; sign it with a version: word, or leave out --no-older",
+                       kFailureMessage, options.file.file);
+            return static_cast<int>(ExitStatus::kRefused);
+    }
+    return kExitUsage;
 }
 
 // Loads the file and says why no station starts on it (every unit would fail alike), once,
@@ -183,6 +205,7 @@ int RunStation(const FlashOptions& options, DeviceSource& source, CDownloader& d
     if (!file) return kExitFileError;
     if (!file->Fit()) return static_cast<int>(file->status);
     station::StationSettings settings = SettingsOf(options, *file);
+    if (const int exit = CheckTriage(options, settings); exit != kExitOk) return exit;
     std::unique_ptr<station::RecordSink> record;
     if (const int exit = OpenStationRecord(options, settings, downloader, record);
         exit != kExitOk) {

@@ -42,10 +42,16 @@ struct StationOptionSet {
                                                   "log and the database (default: the host "
                                                   "name)."),
                                    QStringLiteral("NAME")};
+    QCommandLineOption once{QStringLiteral("once"),
+                            QStringLiteral("With --station and --log: leave alone a unit whose "
+                                           "serial number has an ok record of this file.")};
+    QCommandLineOption noOlder{QStringLiteral("no-older"),
+                               QStringLiteral("With --station and --log: refuse a unit recorded "
+                                              "ok with a newer version than the signed file's.")};
 
     void AddTo(QCommandLineParser& parser) const {
         for (const QCommandLineOption* option :
-             {&station, &log, &serial, &port, &count, &record, &stationName}) {
+             {&station, &log, &serial, &port, &count, &record, &stationName, &once, &noOlder}) {
             parser.addOption(*option);
         }
     }
@@ -53,7 +59,7 @@ struct StationOptionSet {
     QString Read(const QCommandLineParser& parser, std::optional<StationOptions>& out) const {
         if (!parser.isSet(station)) {
             for (const QCommandLineOption* option :
-                 {&log, &serial, &port, &count, &record, &stationName}) {
+                 {&log, &serial, &port, &count, &record, &stationName, &once, &noOlder}) {
                 if (parser.isSet(*option)) {
                     return QStringLiteral("--%1 needs --station").arg(option->names().constFirst());
                 }
@@ -62,7 +68,8 @@ struct StationOptionSet {
         }
         StationOptions options{parser.value(station), parser.value(log), parser.value(serial),
                                parser.value(port), 0, parser.value(record),
-                               parser.value(stationName)};
+                               parser.value(stationName), parser.isSet(once),
+                               parser.isSet(noOlder)};
         if (parser.isSet(record) && !parser.isSet(log)) return QStringLiteral("--record requires --log");
         if (parser.isSet(count)) {
             bool number = false;

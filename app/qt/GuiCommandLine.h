@@ -1,7 +1,8 @@
 // The desktop program's command line:
 //   firmware-update-gui [--simulate KIND]... [--simulate-fault FAULT]...
 //                       [--trusted-key FILE]... [--require-signature] [FILE]
-//   firmware-update-gui --station FILE [--log PATH [--record CONNINFO]] [--station-name NAME]
+//   firmware-update-gui --station FILE [--log PATH [--record CONNINFO] [--once] [--no-older]]
+//                       [--station-name NAME]
 //                       [--serial S] [--port P] [--count N] [--simulate KIND]...
 //                       [--simulate-fault FAULT]... [--trusted-key FILE]... [--require-signature]
 // The --simulate words are the command-line tool's (SimulationArguments.h): each --simulate
@@ -29,6 +30,8 @@ struct StationOptions {
     int count = 0;  // 0: no end
     QString conninfo;     // --record; empty: none
     QString stationName;  // empty: this computer's name
+    bool once = false;
+    bool noOlder = false;
 };
 
 struct GuiOptions {

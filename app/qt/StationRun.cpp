@@ -7,6 +7,7 @@
 #include "SignatureMessages.h"
 #include "StationFile.h"
 #include "StationRecord.h"
+#include "UnitTriage.h"
 
 namespace fwu::qt {
 
@@ -72,9 +73,32 @@ const StationFileCheck& StationRun::Prepare(const StationRequest& request_) {
     station::FileInputs inputs;
     inputs.file = PathOf(request.file);
     inputs.policy = policy;
-    check = Shown(station::PrepareFile(loaded, std::move(inputs)), request.file);
-    if (check.startable) OpenRecord();
+    const station::FileCheck prepared = station::PrepareFile(loaded, std::move(inputs));
+    version = prepared.version;
+    check = Shown(prepared, request.file);
+    if (check.startable && CheckTriage()) OpenRecord();
     return check;
+}
+
+bool StationRun::CheckTriage() {
+    switch (station::CheckTriage({request.once, request.noOlder, check.checksum.toStdString(),
+                                  version},
+                                 !request.logPath.isEmpty())) {
+        case station::TriageRefusal::kNone: return true;
+        case station::TriageRefusal::kNoLog:
+            check.problem = QStringLiteral("--once and --no-older require --log");
+            check.status = ExitStatus::kUsage;
+            break;
+        case station::TriageRefusal::kNoVersion:
+            check.problem = QStringLiteral("%1: --no-older compares versions, and this file has "
+                                           "no version of a good signature; sign it with a "
+                                           "version: word, or leave out --no-older")
+                                .arg(check.file);
+            check.status = ExitStatus::kRefused;
+            break;
+    }
+    check.startable = false;
+    return false;
 }
 
 void StationRun::OpenRecord() {
@@ -97,6 +121,9 @@ void StationRun::Start() {
     settings.stationName = StationNameOf(request);
     settings.selector = request.selector;
     settings.count = request.count;
+    settings.version = version;
+    settings.once = request.once;
+    settings.noOlder = request.noOlder;
     if (!request.logPath.isEmpty()) {
         settings.logPath = PathOf(request.logPath);
     }

@@ -26,6 +26,8 @@ struct StationRequest {
     int count = 0;  // 0: no end
     QString conninfo = {};     // the line's database; empty: no record
     QString stationName = {};  // empty: this computer's name
+    bool once = false;         // the station's triage (UnitTriage.h)
+    bool noOlder = false;
 };
 
 // The file as the station library judged it, as the window shows it.
@@ -69,12 +71,14 @@ public:
 
 private:
     void OpenRecord();
+    bool CheckTriage();
 
     StationServices services;
     const TrustPolicy policy;
     CDownloader loaded;
     StationRequest request;
     StationFileCheck check;
+    std::string version;  // of the file's good signature
     std::unique_ptr<station::RecordSink> record;  // outlives the session, which feeds it
     std::unique_ptr<StationWindow> window;
     std::unique_ptr<StationSession> session;

@@ -75,7 +75,7 @@ int RunStationWindow(const fwu::qt::StationOptions& station, fwu::HidTransport& 
     selector.usbPort = station.port.toStdString();
     const fwu::qt::StationFileCheck& check =
         run.Prepare({station.file, station.logPath, selector, station.count, station.conninfo,
-                     station.stationName});
+                     station.stationName, station.once, station.noOlder});
     if (!check.startable) {
         Print(stderr, QStringLiteral("firmware-update-gui: %1\n").arg(check.problem));
         return static_cast<int>(check.status);

@@ -93,12 +93,17 @@ public:
     void Add(const station::UnitRecord& unit) override { added.push_back(unit); }
     station::RecordState State() const override;
     station::RecordState Finish(bool& leftRunning) override;
+    // `answer`, as a database would give it; nothing: it does not answer.
+    std::optional<std::vector<station::PastFlash>> OkFlashesOf(const std::string&) override {
+        return answer;
+    }
 
     void SetState(const station::RecordState& state);
 
     std::vector<station::UnitRecord> added;
     int finishes = 0;
     bool leaveRunning = false;  // Finish says its worker is still in its client
+    std::optional<std::vector<station::PastFlash>> answer;  // set before the station starts
 
 private:
     mutable std::mutex mutex;
