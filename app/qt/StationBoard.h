@@ -50,7 +50,8 @@ struct UnitCounts {
     int passed = 0;
     int failed = 0;  // refused units too
     int stopped = 0;
-    int Total() const { return passed + failed + stopped; }
+    int skipped = 0;  // not flashed: their record says they have the file
+    int Total() const { return passed + failed + stopped + skipped; }
 };
 
 struct BoardCounters {

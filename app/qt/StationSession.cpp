@@ -16,7 +16,7 @@ QString LogStateText(const station::LogFailure& failure) {
 }
 
 UnitCounts CountsOf(const station::Counts& counts) {
-    return {counts.passed, counts.failed, counts.stopped};
+    return {counts.passed, counts.failed, counts.stopped, counts.skipped};
 }
 
 QString SummaryText(const station::Summary& summary) {
@@ -24,6 +24,9 @@ QString SummaryText(const station::Summary& summary) {
                        .arg(summary.counts.passed)
                        .arg(summary.counts.failed)
                        .arg(summary.counts.stopped);
+    if (summary.counts.skipped > 0) {
+        text += QStringLiteral(", %1 skipped").arg(summary.counts.skipped);
+    }
     if (summary.unlogged > 0) text += QStringLiteral(", %1 not in the log").arg(summary.unlogged);
     text += QLatin1Char('.');
     // What the database has not taken waits in the log for the next start or `record push`.

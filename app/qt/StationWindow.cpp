@@ -253,12 +253,13 @@ void StationWindow::ShowCounters() {
     const BoardCounters now = board.Counters(std::chrono::steady_clock::now());
     // A rate over the first seconds says nothing yet.
     const bool rated = std::chrono::steady_clock::now() - started >= std::chrono::minutes(1);
-    QString units =
-        QStringLiteral("passed %1   failed %2   stopped %3   %4 units per hour")
-            .arg(now.units.passed)
-            .arg(now.units.failed)
-            .arg(now.units.stopped)
-            .arg(rated ? QString::number(now.unitsPerHour, 'f', 0) : QStringLiteral("-"));
+    QString units = QStringLiteral("passed %1   failed %2   stopped %3")
+                        .arg(now.units.passed)
+                        .arg(now.units.failed)
+                        .arg(now.units.stopped);
+    if (now.units.skipped > 0) units += QStringLiteral("   skipped %1").arg(now.units.skipped);
+    units += QStringLiteral("   %1 units per hour")
+                 .arg(rated ? QString::number(now.unitsPerHour, 'f', 0) : QStringLiteral("-"));
     // Not this run's units: they count in none of the above.
     if (board.Recovered() > 0) {
         units += QStringLiteral("   %1 recovered from the last run").arg(board.Recovered());

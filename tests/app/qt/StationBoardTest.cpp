@@ -59,6 +59,9 @@ private slots:
             << DownloadCode::kCannotOpen << TileState::kFailed << "FAILED" << true;
         QTest::newRow("untrusted")
             << DownloadCode::kUntrusted << TileState::kFailed << "FAILED" << true;
+        QTest::newRow("skipped")
+            << DownloadCode::kSkipped << TileState::kSkipped << "SKIPPED" << true;
+        QTest::newRow("older") << DownloadCode::kOlder << TileState::kRefused << "REFUSED" << true;
     }
     void OutcomeEndsTileInItsState() {
         QFETCH(DownloadCode, code);

@@ -24,6 +24,7 @@
 #include "StationRun.h"
 #include "StationTile.h"
 #include "StationUnitsTable.h"
+#include "UnitLog.h"
 #include "UpdaterWindow.h"
 
 namespace fwu::qt::test {
@@ -233,6 +234,50 @@ private slots:
         QVERIFY(
             window.CountersText().startsWith(QStringLiteral("passed 1   failed 1   stopped 0")));
         QCOMPARE(CloseAndWait(window), ExitStatus::kRefused);
+    }
+
+    // A unit the log has with this file is skipped, untouched, and counted as skipped.
+    void UnitRecordedWithThisFileIsSkipped() {
+        Simulate({"block64", "block64"}, {"0:serial=ONCE"});
+        QFile log(LogPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(station::kUnitLogHeader);
+        log.write("2026-12-01T10:00:00Z,old.hex,2923,sim9,1-9,ONCE,Block64,ok,257,257,900,,,s,"
+                  "0b6a3c1e-2f4d-4e5a-9b7c-8d9e0f1a2b3c,\n");
+        log.close();
+        run = std::make_unique<StationRun>(Services(), TrustPolicy{});
+        StationRequest request{ExampleFile(), LogPath(), {}, 2};
+        request.once = true;
+        QVERIFY(run->Prepare(request).startable);
+        run->Start();
+        StationWindow& window = *run->Window();
+        WaitForEnd(window);
+        QCOMPARE(States(window), QStringList({"SKIPPED", "PASSED"}));
+        QCOMPARE(sim->State(0).opens, 0);
+        QVERIFY2(window.CountersText().startsWith(
+                     QStringLiteral("passed 1   failed 0   stopped 0   skipped 1")),
+                 qPrintable(window.CountersText()));
+        QCOMPARE(window.EndText(),
+                 QStringLiteral("Station ended: 1 passed, 0 failed, 0 stopped, 1 skipped."));
+        QCOMPARE(CloseAndWait(window), ExitStatus::kOk);
+    }
+
+    // The rules' refusals, before anything starts: no log; no older without a version.
+    void TriageRefusalsStartNothing() {
+        run = std::make_unique<StationRun>(Services(), TrustPolicy{});
+        StationRequest request{ExampleFile(), QString(), {}, 0};
+        request.once = true;
+        const StationFileCheck& noLog = run->Prepare(request);
+        QVERIFY(!noLog.startable);
+        QCOMPARE(noLog.status, ExitStatus::kUsage);
+        request = {ExampleFile(), LogPath(), {}, 0};
+        request.noOlder = true;
+        const StationFileCheck& unsignedFile = run->Prepare(request);
+        QVERIFY(!unsignedFile.startable);
+        QCOMPARE(unsignedFile.status, ExitStatus::kRefused);
+        QVERIFY2(unsignedFile.problem.contains(QStringLiteral("--no-older")),
+                 qPrintable(unsignedFile.problem));
+        QVERIFY(!QFile::exists(LogPath()));
     }
 
     // Stop while every unit runs: each stops between two reports and is logged, once; the
