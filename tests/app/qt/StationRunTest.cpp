@@ -210,7 +210,7 @@ private slots:
         const QStringList rows = LogRows(LogPath());
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].contains(QStringLiteral(",LEFT-1,")) &&
-                     rows[0].endsWith(QStringLiteral(",0b6f3c52-8d0e-4c1a-9f6e-2a7d1c3b5e40")),
+                     rows[0].endsWith(QStringLiteral(",0b6f3c52-8d0e-4c1a-9f6e-2a7d1c3b5e40,")),
                  qPrintable(rows[0]));
         QCOMPARE(window.EndText(), QStringLiteral("Station ended: 1 passed, 0 failed, 0 stopped."));
         QCOMPARE(CloseAndWait(window), ExitStatus::kOk);
