@@ -141,6 +141,7 @@ void PrintStationSummaryJson(const station::Summary& summary) {
                     {"passed", summary.counts.passed},
                     {"failed", summary.counts.failed},
                     {"stopped", summary.counts.stopped},
+                    {"skipped", summary.counts.skipped},
                     {"unlogged", summary.unlogged},
                     {"record",
                      {

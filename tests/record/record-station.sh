@@ -178,7 +178,7 @@ for again in 1 2; do
     status=$?
     held=$(pg_sql "SELECT count(*) || '|' || min(result) || '|' || (bool_and(file_sha256 IS NULL AND signature_state IS NULL AND tool_version IS NULL)) FROM firmware_update.unit_records WHERE record_id = '$noted'")
     [ $status = 0 ] && [ "$held" = "1|unknown|true" ] &&
-        [ "$(grep -c ",$noted\$" restart.csv)" = 1 ] &&
+        [ "$(grep -c ",$noted,[^,]*\$" restart.csv)" = 1 ] &&
         ok "start $again after the kill: the unknown row is in the database once, from the station" ||
         fail "start $again after the kill: exit $status, '$held', log: $(grep -c "$noted" restart.csv): $(cat restart.err)"
 done
