@@ -46,18 +46,18 @@ std::optional<DownloadOutcome> Triage(const TriageRules& rules, const InterfaceI
         const std::string newest = NewestVersion(past);
         if (!newest.empty() && CompareVersions(rules.version, newest) < 0) {
             return Untouched(device, DownloadCode::kOlder,
-                             fmt::format("unit {} was recorded ok with version {}, and this "
-                                         "file's version {} is older: not written (--no-older)",
-                                         device.serialNumber, newest, rules.version));
+                             fmt::format("recorded ok with version {}, newer than this file's "
+                                         "{}: not written (--no-older)",
+                                         newest, rules.version));
         }
     }
     if (rules.once && std::any_of(past.begin(), past.end(), [&](const PastFlash& flash) {
             return flash.checksum == rules.checksum;
         })) {
         return Untouched(device, DownloadCode::kSkipped,
-                         fmt::format("unit {} was recorded ok with this file (checksum {}): not "
-                                     "flashed again (--once)",
-                                     device.serialNumber, rules.checksum));
+                         fmt::format("recorded ok with this file (checksum {}): not flashed "
+                                     "again (--once)",
+                                     rules.checksum));
     }
     return std::nullopt;
 }

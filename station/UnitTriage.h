@@ -34,8 +34,8 @@ struct PastFlash {
     std::string version;  // empty: the file had no signed version
 };
 
-// The outcome a unit ends with untouched (kSkipped or kOlder, the reason naming its serial
-// number and the versions), or nothing when it is to be flashed.
+// The outcome a unit ends with untouched (kSkipped or kOlder, the reason naming the checksum
+// or the versions), or nothing when it is to be flashed.
 std::optional<DownloadOutcome> Triage(const TriageRules& rules, const InterfaceInfo& device,
                                       const std::vector<PastFlash>& past);
 

@@ -50,7 +50,8 @@ TEST(UnitTriage, EveryRuleAgainstEveryHistory) {
         if (!outcome) continue;
         EXPECT_EQ(outcome->code, *c.ends) << c.name;
         EXPECT_EQ(outcome->reportsSent, 0) << c.name;
-        EXPECT_NE(outcome->reason.find(c.serial), std::string::npos) << c.name << ": " << outcome->reason;
+        const std::string named = *c.ends == DownloadCode::kOlder ? NewestVersion(c.past) : "1A2B";
+        EXPECT_NE(outcome->reason.find(named), std::string::npos) << c.name << ": " << outcome->reason;
     }
 }
 

@@ -94,6 +94,13 @@ void Feed(qt::StationWindow& window, StillStation& station, int tiles) {
                 ++counts.failed;
                 break;
             default:
+                if (i % 12 == 0) {
+                    outcome.code = DownloadCode::kSkipped;
+                    outcome.reason = "recorded ok with this file (checksum 2923): not flashed "
+                                     "again (--once)";
+                    ++counts.skipped;
+                    break;
+                }
                 outcome.code = DownloadCode::kStopped;
                 outcome.reportsSent = total / 2;
                 outcome.reason = "interrupted: the device holds a partial image";
