@@ -32,20 +32,25 @@ station() {
 pg_start || { echo "FAIL: the server did not start"; exit 1; }
 conn=$PG_CONN
 
-# The schema: made once, then left exactly as it is.
+# A database made by an earlier version of the program (the first schema file alone) is
+# upgraded; then the schema is left exactly as it is.
+schema=$here/../../station/record/schema
+{ cat "$schema/schema-version.sql" "$schema/001-unit-records.sql"
+  echo "INSERT INTO firmware_update.schema_version (version) VALUES (1);"; } |
+    psql -X -q -v ON_ERROR_STOP=1 "$conn" -1 -f - > /dev/null || fail "the first schema file by hand"
 run record init --record "$conn"
 expect_status 0 "record init"
-expect_in out.txt "made, version 1" "the first init makes version 1"
+expect_in out.txt "upgraded from version 1 to 2" "init upgrades a version 1 database to 2"
 # (\restrict lines hold a new random key on every run of pg_dump.)
 pg_dump -s "$conn" | grep -v restrict > schema-before.sql
 run record init --record "$conn"
 expect_status 0 "record init again"
-expect_in out.txt "version 1: nothing to change" "the second init changes nothing"
+expect_in out.txt "version 2: nothing to change" "the second init changes nothing"
 pg_dump -s "$conn" | grep -v restrict > schema-after.sql
 cmp -s schema-before.sql schema-after.sql && ok "the schema is the same after the second init" ||
     fail "the second init changed the schema: $(diff schema-before.sql schema-after.sql | head)"
-[ "$(pg_sql 'SELECT count(*) FROM firmware_update.schema_version')" = 1 ] &&
-    ok "one schema version noted" || fail "schema_version: $(pg_sql 'TABLE firmware_update.schema_version')"
+[ "$(pg_sql 'SELECT count(*) FROM firmware_update.schema_version')" = 2 ] &&
+    ok "two schema versions noted" || fail "schema_version: $(pg_sql 'TABLE firmware_update.schema_version')"
 
 # A password in CONNINFO is refused before anything is sent, and never printed.
 while IFS='|' read -r what connection; do

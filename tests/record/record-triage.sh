@@ -56,6 +56,9 @@ expect "a unit the database does not know" line2-new 0 ok $?
 held=$(pg_sql "SELECT string_agg(result, ',' ORDER BY time, result) FROM firmware_update.unit_records WHERE station LIKE 'line2%'")
 [ "$(echo "$held" | tr ',' '\n' | sort | tr '\n' ,)" = "ok,older,skipped," ] &&
     ok "the skipped and older units are recorded too" || fail "line2's records: '$held'"
+held=$(pg_sql "SELECT sum(units) || '|' || sum(passed) || '|' || sum(failed) || '|' || sum(skipped) FROM firmware_update.station_hourly WHERE station LIKE 'line2%'")
+[ "$held" = "3|1|1|1" ] && ok "station_hourly counts the skipped unit on its own, the older one as failed" ||
+    fail "station_hourly units|passed|failed|skipped: '$held'"
 
 # The database down: the log answers for what this station recorded; what only the
 # database knew is no longer known.
