@@ -6,6 +6,7 @@
 #include "FileAccess.h"
 #include "HexReader.h"
 #include "RawImageFile.h"
+#include "Sha256.h"
 
 namespace fwu {
 
@@ -18,9 +19,9 @@ CDownloader::~CDownloader() { CloseDevice(); }
 
 namespace {
 
-// A firmware file is read into memory whole only when its signature is to be checked; a
-// file this large is no 16 KB image anyway.
-constexpr std::size_t kMaxCheckedFile = 64 * 1024 * 1024;
+// A firmware file is read into memory whole, so that its signature check, its image and its
+// SHA-256 come from one reading; a file this large is no 16 KB image anyway.
+constexpr std::size_t kMaxHeldFile = 64 * 1024 * 1024;
 
 FileReport OpenFailure(std::string message) {
     FileReport report;
@@ -49,10 +50,11 @@ std::optional<FileForm> SignedForm(const SignatureCheck& check) {
 }  // namespace
 
 // Both loads read into a fresh buffer: a file that fails half-way must not leave a mixture
-// behind that the next download would flash. When there is a signature to check (or one is
-// required), the file is read once into memory and both the check and the image come from
-// those bytes, so the file cannot change between them. A raw load is read whole too, to be
-// judged by its form.
+// behind that the next download would flash. The file is read once into memory, and the
+// signature check, the image, the form's judgement and the SHA-256 all come from those bytes,
+// so the file cannot change between them (a new build copied over it while the station runs
+// must not be recorded as what was flashed). Only a file too large to hold is streamed: its
+// signature is then bad and its SHA-256 unknown.
 bool CDownloader::LoadWith(FileForm form, const std::filesystem::path& path,
                            const std::filesystem::path& signature, bool explicitSignature) {
     std::error_code ec;
@@ -64,23 +66,22 @@ bool CDownloader::LoadWith(FileForm form, const std::filesystem::path& path,
     auto fresh = std::make_unique<Image>();
     std::string bytes;
     bool tooLarge = false;
-    const bool inMemory = toCheck || form == FileForm::kBin;
-    if (inMemory) {
-        if (std::string failed = ReadWholeFile(path, kMaxCheckedFile, bytes, tooLarge); !failed.empty()) {
-            fileReport = OpenFailure(std::move(failed));
-            return false;
-        }
+    if (FileReport failed = ReadWholeFile(path, kMaxHeldFile, bytes, tooLarge); !failed.ok()) {
+        fileReport = std::move(failed);
+        return false;
     }
-    if (inMemory && !tooLarge) {
+    std::optional<std::string> digest;
+    if (!tooLarge) {
         MemoryInput in(bytes);
         fileReport = read(in, DisplayName(path), *fresh);
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
         if (toCheck) {
             check = CheckSignature(trustPolicy, path, {data, bytes.size()}, signature, explicitSignature);
         }
+        digest = Sha256Hex(bytes);
     } else {
         fileReport = ReadStreamed(read, path, *fresh);
-        if (tooLarge && toCheck) {
+        if (toCheck) {
             check = UncheckedSignature(trustPolicy, path, signature, SignatureState::kBad,
                                        "the file is too large to check its signature");
         }
@@ -97,6 +98,7 @@ bool CDownloader::LoadWith(FileForm form, const std::filesystem::path& path,
     ReplaceImage(*fresh);
     imageReport = fileReport;
     signatureCheck = std::move(check);
+    fileSha256 = std::move(digest);
     return true;
 }
 
@@ -127,6 +129,7 @@ void CDownloader::UseImageOf(const CDownloader& loaded_) {
     *image = *loaded_.image;
     imageReport = loaded_.imageReport;
     signatureCheck = loaded_.signatureCheck;
+    fileSha256 = loaded_.fileSha256;
 }
 
 int CDownloader::GetChecksum() const { return ImageChecksum(*image); }

@@ -53,7 +53,7 @@ public:
     bool LoadBinFile(const std::filesystem::path& path, const std::filesystem::path& signature);
     bool LoadHexFile(const std::filesystem::path& path, const std::filesystem::path& signature);
     bool SaveBinFile(const std::filesystem::path& path);
-    // Takes the image and signature check another downloader has loaded (one file,
+    // Takes the image, signature check and SHA-256 another downloader has loaded (one file,
     // several devices at once).
     void UseImageOf(const CDownloader& loaded);
     // Which signatures the next loads trust. The default trusts none and requires none.
@@ -62,6 +62,11 @@ public:
     // The verdict on the loaded file's signature; the download flow refuses by it.
     const SignatureCheck& GetSignatureCheck() const { return signatureCheck; }
     int GetChecksum() const;
+    // The SHA-256 of the very bytes the image and its signature check came from (64
+    // lower-case hex digits), which a unit's record holds: the file itself may have been
+    // replaced since. It goes with the image: a failed load changes neither. Nullopt before
+    // any load, and when the file was too large to hold in memory.
+    const std::optional<std::string>& GetFileSha256() const { return fileSha256; }
     bool IsFileLoaded() const { return imageReport.has_value(); }
     const Image& GetImage() const { return *image; }
     // The report of the last load or save.
@@ -134,6 +139,7 @@ private:
     std::optional<FileReport> imageReport;  // empty until a file is loaded
     TrustPolicy trustPolicy;
     SignatureCheck signatureCheck;
+    std::optional<std::string> fileSha256;  // of the bytes the image came from
     std::string downloadError;
     SystemErrorCode downloadErrorCode = SystemErrorCode::kNone;
     std::string deviceOpenError;

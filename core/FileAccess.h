@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "FileReport.h"
+
 namespace fwu {
 
 // The system's text for an errno value ("No such file or directory"); `fallback` when 0.
@@ -44,11 +46,11 @@ std::string OpenForReading(const std::filesystem::path& path, InputFile& file,
 std::string OpenForWriting(const std::filesystem::path& path, std::ofstream& file);
 
 // Reads the whole of firmware file `path` (opened as OpenForReading does, with
-// kMaxFirmwareFileSize) into `bytes` when it has at most `limit` bytes. Returns the
-// open or read error (named), or empty; `tooLarge` is set, and `bytes` left empty, when the
-// file is longer than `limit`.
-std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
-                          bool& tooLarge);
+// kMaxFirmwareFileSize) into `bytes` when it has at most `limit` bytes. Returns kCannotOpen
+// or kReadError with the message that names the file, or kOk; `tooLarge` is set, and `bytes`
+// left empty, when the file is longer than `limit`.
+FileReport ReadWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
+                         bool& tooLarge);
 
 // An input stream over bytes held in memory, which must outlive it.
 class MemoryInput : private std::streambuf, public std::istream {

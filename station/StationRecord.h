@@ -28,7 +28,6 @@ struct RecordSettings {
     std::string conninfo;           // as libpq takes it; empty: no record
     std::filesystem::path logPath;  // the station's log; empty: none
     std::string stationName;        // of the log's rows that name none
-    std::filesystem::path file;     // the firmware file, whose SHA-256 each record holds
 };
 
 enum class RecordRefusal {
@@ -45,9 +44,9 @@ struct RecordOpening {
     std::unique_ptr<RecordSink> record;  // null without a CONNINFO or when refused
 };
 
-// `loaded` holds the file the station flashes (its SHA-256 and signature go into each
-// record); it must outlive the record. A log that cannot be read is no refusal here: the
-// station refuses it in its own words.
+// `loaded` holds the file the station flashes (the SHA-256 of the bytes it loaded and their
+// signature go into each record); it must outlive the record. A log that cannot be read is
+// no refusal here: the station refuses it in its own words.
 RecordOpening OpenStationRecord(const RecordSettings& settings, const CDownloader& loaded);
 
 }  // namespace fwu::station

@@ -34,9 +34,7 @@ int NoDatabaseClient() {
 int OpenStationRecord(const FlashOptions& options, const station::StationSettings& settings,
                       const CDownloader& loaded, std::unique_ptr<station::RecordSink>& record) {
     station::RecordOpening opening = station::OpenStationRecord(
-        {options.recordConnInfo, settings.logPath, settings.stationName,
-         PathFromUtf8(options.file.file)},
-        loaded);
+        {options.recordConnInfo, settings.logPath, settings.stationName}, loaded);
     switch (opening.refusal) {
         case station::RecordRefusal::kNone: break;
         case station::RecordRefusal::kNoClient: return NoDatabaseClient();

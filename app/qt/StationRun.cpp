@@ -105,7 +105,7 @@ void StationRun::OpenRecord() {
     station::RecordOpening opening = station::OpenStationRecord(
         {request.conninfo.toStdString(), request.logPath.isEmpty() ? std::filesystem::path()
                                                                    : PathOf(request.logPath),
-         StationNameOf(request), PathOf(request.file)},
+         StationNameOf(request)},
         loaded);
     record = std::move(opening.record);
     if (opening.refusal == station::RecordRefusal::kNone) return;

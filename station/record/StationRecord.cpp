@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "ConnInfo.h"
-#include "FileDigest.h"
 #include "FwuVersion.h"
 #include "HostName.h"
 #include "LogRows.h"
@@ -28,12 +27,12 @@ RecordState StateOf(const record::WorkerState& worker) {
 class WorkerSink : public RecordSink {
 public:
     WorkerSink(const RecordSettings& settings, const SignatureCheck& signature,
-               std::vector<record::RecordRow> backlog)
+               std::optional<std::string> sha256, std::vector<record::RecordRow> backlog)
         : signatureState(SignatureStateName(signature.state)),
           keyId(NullIfEmpty(signature.keyId)),
           signedVersion(NullIfEmpty(
               signature.state == SignatureState::kGood ? signature.claims.version : "")),
-          fileSha256(record::FileSha256(settings.file)),
+          fileSha256(std::move(sha256)),
           host(HostName()),
           history(settings.conninfo),
           worker(record::WorkerSettings{settings.conninfo}, std::move(backlog)) {}
@@ -113,8 +112,8 @@ RecordOpening OpenStationRecord(const RecordSettings& settings, const CDownloade
         opening.refusal = RecordRefusal::kOlderLog;
         return opening;
     }
-    opening.record =
-        std::make_unique<WorkerSink>(settings, loaded.GetSignatureCheck(), std::move(backlog));
+    opening.record = std::make_unique<WorkerSink>(settings, loaded.GetSignatureCheck(),
+                                                  loaded.GetFileSha256(), std::move(backlog));
     return opening;
 }
 

@@ -1,6 +1,11 @@
-// CDownloader's image side: the fresh state, loads that set the loaded flag, and failed loads
-// and saves that must leave the image, its checksum and the flag exactly as they were.
+// CDownloader's image side: the fresh state, loads that set the loaded flag and the SHA-256 of
+// the bytes read, and failed loads and saves that must leave the image, its checksum, its
+// SHA-256 and the flag exactly as they were.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "Downloader.h"
 #include "ImageTestFiles.h"
@@ -32,6 +37,7 @@ protected:
 TEST_F(DownloaderImageTest, FreshImageIsAllFFAndNotLoaded) {
     EXPECT_EQ(downloader.GetChecksum(), 0xC000);
     EXPECT_FALSE(downloader.IsFileLoaded());
+    EXPECT_EQ(downloader.GetFileSha256(), std::nullopt);
     EXPECT_TRUE(downloader.GetImage() == ImageWith(kHexFill));
 
     ASSERT_TRUE(downloader.SaveBinFile(dir / "fresh.bin"));
@@ -67,6 +73,56 @@ TEST_F(DownloaderImageTest, HexSavedAndLoadedAsRawGivesTheSameImage) {
     EXPECT_EQ(other.GetChecksum(), (0xC000 - 3 * 0xFF + 6) & 0xFFFF);
 }
 
+// SHA-256 known answers of the files below, as sha256sum gives them.
+constexpr const char* kFourBytesHex = ":0400000001020304F2\n:00000001FF\n";
+constexpr const char* kFourBytesHexSha256 =
+    "e01b381491bcc4f1714fa44786f72da1a4948d7af1e3be28507fc42843adbc76";
+constexpr const char* kEndOnlyHex = ":00000001FF\r\n";
+constexpr const char* kEndOnlyHexSha256 =
+    "788e5ffc44ae4ee912fe01f495951f96b0accd5705e184dcaea197d8b64856a6";
+
+// A new build copied over the file after it was loaded: the digest stays that of the bytes
+// the image came from, until the file is loaded again.
+TEST_F(DownloaderImageTest, DigestIsOfTheBytesLoadedNotOfTheFileThatReplacedThem) {
+    const struct {
+        const char* name;
+        bool hex;
+        std::string first, firstSha256, second, secondSha256;
+    } cases[] = {
+        {"HEX", true, kFourBytesHex, kFourBytesHexSha256, kEndOnlyHex, kEndOnlyHexSha256},
+        {"raw", false, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "\x01", "4bf5122f344554c53bde2ebb8cd2b7e3d1600ad631c385a5d7cce23c7785459a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = dir / (c.hex ? "fw.hex" : "fw.bin");
+        const auto load = [&] { return c.hex ? downloader.LoadHexFile(path) : downloader.LoadBinFile(path); };
+        WriteFile(path, c.first);
+        ASSERT_TRUE(load()) << downloader.GetFileReport().message;
+        const int checksum = downloader.GetChecksum();
+
+        WriteFile(path, c.second);
+        EXPECT_EQ(downloader.GetFileSha256(), c.firstSha256);
+        EXPECT_EQ(downloader.GetChecksum(), checksum);
+
+        ASSERT_TRUE(load()) << downloader.GetFileReport().message;
+        EXPECT_EQ(downloader.GetFileSha256(), c.secondSha256);
+    }
+}
+
+TEST_F(DownloaderImageTest, UseImageOfTakesTheDigestWithTheImage) {
+    WriteFile(dir / "fw.hex", kFourBytesHex);
+    ASSERT_TRUE(downloader.LoadHexFile(dir / "fw.hex"));
+    NoDevices otherTransport;
+    CDownloader other(otherTransport);
+    WriteFile(dir / "other.hex", kEndOnlyHex);
+    ASSERT_TRUE(other.LoadHexFile(dir / "other.hex"));
+
+    other.UseImageOf(downloader);
+    EXPECT_TRUE(other.GetImage() == downloader.GetImage());
+    EXPECT_EQ(other.GetFileSha256(), kFourBytesHexSha256);
+}
+
 struct FailingLoad {
     const char* name;
     bool hex;
@@ -77,9 +133,9 @@ struct FailingLoad {
 class FailedLoadTest : public DownloaderImageTest,
                        public ::testing::WithParamInterface<FailingLoad> {};
 
-TEST_P(FailedLoadTest, LeavesImageChecksumAndFlagAsTheyWere) {
+TEST_P(FailedLoadTest, LeavesImageChecksumDigestAndFlagAsTheyWere) {
     const FailingLoad& c = GetParam();
-    WriteFile(dir / "good.hex", HexRecord(0, 0x20, {0xDE, 0xAD}) + "\n");
+    WriteFile(dir / "good.hex", kFourBytesHex);
     ASSERT_TRUE(downloader.LoadHexFile(dir / "good.hex"));
     const Image before = downloader.GetImage();
     const int checksum = downloader.GetChecksum();
@@ -100,6 +156,7 @@ TEST_P(FailedLoadTest, LeavesImageChecksumAndFlagAsTheyWere) {
     EXPECT_FALSE(downloader.GetFileReport().message.empty());
     EXPECT_TRUE(downloader.GetImage() == before);
     EXPECT_EQ(downloader.GetChecksum(), checksum);
+    EXPECT_EQ(downloader.GetFileSha256(), kFourBytesHexSha256);
     EXPECT_TRUE(downloader.IsFileLoaded());
 }
 
@@ -114,14 +171,34 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLoad{"HexVanished", true, "<gone>", FileResult::kCannotOpen},
         FailingLoad{"HexDirectory", true, "<dir>", FileResult::kCannotOpen},
         FailingLoad{"RawVanished", false, "<gone>", FileResult::kCannotOpen},
-        FailingLoad{"RawDirectory", false, "<dir>", FileResult::kCannotOpen}),
+        FailingLoad{"RawDirectory", false, "<dir>", FileResult::kCannotOpen},
+        FailingLoad{"HexTextAsRaw", false, kEndOnlyHex, FileResult::kWrongForm}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(DownloaderImageTest, ReadErrorIsAReadErrorInEitherForm) {
+    // Reading the start of one's own address space fails with EIO on Linux; Wine's drive Z:
+    // gives another error.
+#ifdef _WIN32
+    GTEST_SKIP() << "/proc/self/mem is a Linux file";
+#endif
+    const std::filesystem::path failing = "/proc/self/mem";
+    std::error_code ec;
+    if (!std::filesystem::exists(failing, ec)) GTEST_SKIP() << "no " << failing;
+    for (const bool hex : {true, false}) {
+        SCOPED_TRACE(hex ? "HEX" : "raw");
+        EXPECT_FALSE(hex ? downloader.LoadHexFile(failing) : downloader.LoadBinFile(failing));
+        EXPECT_EQ(downloader.GetFileReport().result, FileResult::kReadError);
+        EXPECT_EQ(downloader.GetFileReport().message,
+                  "/proc/self/mem: read error: " + std::make_error_code(std::errc::io_error).message());
+    }
+}
 
 TEST_F(DownloaderImageTest, FailedLoadBeforeAnyLoadLeavesNotLoaded) {
     WriteFile(dir / "bad.hex", ":02000000AA\n");
     EXPECT_FALSE(downloader.LoadHexFile(dir / "bad.hex"));
     EXPECT_FALSE(downloader.IsFileLoaded());
     EXPECT_EQ(downloader.GetChecksum(), 0xC000);
+    EXPECT_EQ(downloader.GetFileSha256(), std::nullopt);
 }
 
 TEST_F(DownloaderImageTest, FailedSaveLeavesImageAndFlag) {

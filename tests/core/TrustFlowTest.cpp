@@ -117,6 +117,23 @@ TEST_F(TrustFlowTest, ForListsTheDevicesTheFileGoesInto) {
                                            check.keyId + "), version 1.4.2, for Chunk8");
 }
 
+// A new build and its signature copied over both after the load: the SHA-256 stays that of
+// the bytes whose signature was checked and whose image is flashed.
+TEST_F(TrustFlowTest, TheDigestIsOfTheBytesWhoseSignatureWasChecked) {
+    ASSERT_EQ(test::ReadFile(firmware), ":0400000001020304F2\n:00000001FF\n");
+    Trust(*maker);
+    maker->Sign(firmware, "version:1.4.2");
+    downloader.SetTrustPolicy(policy);
+    ASSERT_TRUE(downloader.LoadHexFile(firmware)) << downloader.GetFileReport().message;
+    ASSERT_EQ(downloader.GetSignatureCheck().state, SignatureState::kGood);
+
+    test::WriteFile(firmware, ":00000001FF\n");
+    maker->Sign(firmware, "version:1.4.3");
+    EXPECT_EQ(downloader.GetFileSha256(),
+              "e01b381491bcc4f1714fa44786f72da1a4948d7af1e3be28507fc42843adbc76");
+    EXPECT_EQ(downloader.GetSignatureCheck().claims.version, "1.4.2");
+}
+
 TEST_F(TrustFlowTest, AGoodSignatureWhoseCommentIsNotUnderstoodIsRefusedNamingTheWord) {
     Trust(*maker);
     maker->Sign(firmware, "FOR:Chunk8 Fro:Block64 version:1.4.2");
