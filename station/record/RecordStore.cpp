@@ -86,6 +86,13 @@ DbStatus SendTransaction(Database& database, const std::vector<RecordRow>& rows,
 
 DbStatus SendRecords(Database& database, const std::vector<RecordRow>& rows,
                      SendProgress& progress) {
+    // A statement is a transaction of its own: rows that fit one go in one round trip, with
+    // no BEGIN and COMMIT to wait for (the station's rows, which it waits for at its end).
+    if (!rows.empty() && rows.size() < kRowsPerStatement) {
+        const DbStatus status = SendStatement(database, rows.data(), rows.size(), progress.added);
+        if (status.ok()) progress.sent = rows.size();
+        return status;
+    }
     if (rows.size() >= kRowsPerStatement) {
         const DbStatus status =
             database.Prepare(kInsertWhole, InsertStatement(kRowsPerStatement),

@@ -24,9 +24,9 @@ struct SendProgress {
     std::size_t added = 0;    // of them, rows it did not hold before
 };
 
-// Sends `rows` in order, in transactions; a record the database already holds (by
-// record_id) is left as it is. On failure, `progress` counts the rows of the transactions
-// that were committed.
+// Sends `rows` in order, in transactions (fewer than kRowsPerStatement: one statement, its
+// own transaction); a record the database already holds (by record_id) is left as it is.
+// On failure, `progress` counts the rows of the transactions that were committed.
 DbStatus SendRecords(Database& database, const std::vector<RecordRow>& rows,
                      SendProgress& progress);
 
