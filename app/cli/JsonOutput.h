@@ -48,12 +48,13 @@ void PrintFlashJson(const FlashSummary& summary);
 // could not be written to the log.
 void PrintUnitJson(const station::UnitRecord& record, const std::string& logError = {});
 
-// The station's last line with --record: {"summary": {passed, failed, stopped, unlogged,
-// record: {sent, waiting, database_answered, last_error}}}, what the station's end on stderr
-// says: `sent` the rows the database took during this run, `waiting` the rows still only in
-// the log (they go at the next start or with `record push`), `database_answered` whether its
-// last attempt reached the database, `last_error` why not (null once it answered). Nothing
-// without a record: a station's lines are then its units' only, as they always were.
+// The station's last line with --record: {"summary": {passed, failed, stopped, skipped,
+// unlogged, record: {sent, waiting, database_answered, last_error}}}, what the station's end
+// on stderr says: `sent` the rows the database took during this run, `waiting` the rows still
+// only in the log (they go at the next start or with `record push`), `database_answered`
+// whether its last attempt reached the database, `last_error` why not (null once it
+// answered). Nothing without a record: a station's lines are then its units' only, as they
+// always were.
 void PrintStationSummaryJson(const station::Summary& summary);
 
 }  // namespace fwu::cli
