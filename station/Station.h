@@ -15,6 +15,9 @@
 // The journal rule (with a log): each unit is noted in the journal before it starts, under
 // the record_id its row gets, and the note goes once the row is in the log; notes left over
 // by an earlier run become rows with result "unknown" before the first unit starts.
+// The triage rule (once, no older): a unit's worker asks its history before it opens the
+// unit (UnitTriage.h): the log's ok rows, which the station reads as it opens the log and
+// adds to as units pass, and the RecordSink's database when it answers.
 // The record: with a RecordSink, every unit the log took is handed to it (and only those:
 // the log is the first copy), the rows the journal's notes became included, and once the
 // units have ended the station waits for it (RecordSink::Finish) before it ends.
