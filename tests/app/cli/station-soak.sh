@@ -48,6 +48,10 @@ for seed in "${seeds[@]}"; do
     rm -f units.csv
     "$tool" flash fw.hex --watch --json --log units.csv "${args[@]}" >out.txt 2>err.txt &
     pid=$!
+    # The units' arrival times count from when the program made them, before the station
+    # began its log: the stop is timed from the log's appearance, so that a slow start
+    # cannot make units that arrived "well before the stop" arrive after it.
+    for _ in $(seq 1200); do [ -s units.csv ] && break; sleep 0.05; done
     sleep "$(printf '%d.%03d' $((stop_ms / 1000)) $((stop_ms % 1000)))"
     sent_at=$(date +%s%N)
     kill -TERM "$pid"
