@@ -4,6 +4,7 @@
 // for a database that does not answer, and then goes by its log alone.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,13 +22,17 @@ public:
     ~RecordHistory();
 
     // Any thread (one at a time asks the database); nullopt when it does not answer, or
-    // the schema is missing.
+    // the schema is missing, and for a while after that without asking again: units that
+    // arrive together must not each wait out the deadline in turn.
     std::optional<std::vector<station::PastFlash>> OkFlashesOf(const std::string& serial);
 
 private:
+    bool Ask(const std::string& serial, DbRows& rows);  // under the lock
+
     const std::string conninfo;
     std::mutex mutex;
     std::unique_ptr<Database> database;  // connected at the first question, again after a loss
+    std::optional<std::chrono::steady_clock::time_point> failedAt;  // the last question's
 };
 
 }  // namespace fwu::record
