@@ -79,31 +79,20 @@ std::string OpenForWriting(const std::filesystem::path& path, std::ofstream& fil
     return DisplayName(path) + ": cannot create: " + ErrnoText(errno, "the system refused it");
 }
 
-namespace {
-
-FileReport ReadFailure(FileResult result, std::string message) {
-    FileReport report;
-    report.result = result;
-    report.message = std::move(message);
-    return report;
-}
-
-}  // namespace
-
 FileReport ReadWholeFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
                          bool& tooLarge) {
     bytes.clear();
     tooLarge = false;
     InputFile file;
     if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
-        return ReadFailure(FileResult::kCannotOpen, std::move(refused));
+        return FailedReport(FileResult::kCannotOpen, std::move(refused));
     }
     std::string chunk(64 * 1024, '\0');
     for (;;) {
         errno = 0;
         file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (file.bad()) {
-            return ReadFailure(FileResult::kReadError,
+            return FailedReport(FileResult::kReadError,
                                DisplayName(path) + ": read error: " + ErrnoText(errno, "I/O error"));
         }
         const auto got = static_cast<std::size_t>(file.gcount());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fwu {
@@ -44,6 +45,14 @@ struct FileReport {
 
     bool ok() const { return result == FileResult::kOk; }
 };
+
+// A report of a file that could not be read: `result`, and `message` naming the file.
+inline FileReport FailedReport(FileResult result, std::string message) {
+    FileReport report;
+    report.result = result;
+    report.message = std::move(message);
+    return report;
+}
 
 inline constexpr std::size_t kMaxBadChecksumLines = 8;
 

@@ -177,13 +177,6 @@ Step HexRecords::Fail(FileResult result, const RecordLine& line, const char* wha
 // How much of the last line a report keeps to show.
 constexpr std::size_t kLastLineShown = 48;
 
-FileReport Failure(FileResult result, std::string message) {
-    FileReport report;
-    report.result = result;
-    report.message = std::move(message);
-    return report;
-}
-
 }  // namespace
 
 FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
@@ -199,11 +192,11 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
         lastText.assign(lines.Text(), std::min(lines.Length(), kLastLineShown));
     }
     if (lines.Failed()) {
-        return Failure(FileResult::kReadError,
+        return FailedReport(FileResult::kReadError,
                        name + ": read error: " + ErrnoText(lines.FailureErrno(), "I/O error"));
     }
     if (!records.SawRecord()) {
-        return Failure(FileResult::kNotHex, name + ": not an Intel HEX file: no records found");
+        return FailedReport(FileResult::kNotHex, name + ": not an Intel HEX file: no records found");
     }
     report.endRecordMissing = true;
     report.lastLine = lines.LineNumber();
@@ -214,7 +207,7 @@ FileReport ReadHex(std::istream& in, const std::string& name, Image& out) {
 FileReport ReadHexFile(const std::filesystem::path& path, Image& out) {
     InputFile file;
     if (std::string refused = OpenForReading(path, file, kMaxFirmwareFileSize); !refused.empty()) {
-        return Failure(FileResult::kCannotOpen, std::move(refused));
+        return FailedReport(FileResult::kCannotOpen, std::move(refused));
     }
     return ReadHex(file, DisplayName(path), out);
 }
